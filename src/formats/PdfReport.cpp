@@ -204,6 +204,19 @@ void DrawSummaryPage(QPainter& painter, QSize page, const LogStore& store, const
         }
         out.Table({8, 9, 9, 7, 12, 17, 7, 12, 17}, rows);
     }
+    if (!s.alarms.empty()) {
+        out.Subheading(QStringLiteral("Alarm rules"));
+        std::vector<QStringList> rules{{QStringLiteral("Channel"), QStringLiteral("Rule"), QStringLiteral("Raised"),
+                                        QStringLiteral("Raised at"), QStringLiteral("Time beyond"),
+                                        QStringLiteral("Longest run")}};
+        for (const AlarmResult& a : s.alarms)
+            rules.push_back({QStringLiteral("CH%1").arg(a.rule.channel),
+                             RuleDescription(a.rule.direction, a.value, a.rule.minutes, a.rule.cumulative),
+                             a.raised ? QStringLiteral("Yes") : QStringLiteral("No"),
+                             a.raised ? ReportStampText(a.raisedAt) : QStringLiteral("-"),
+                             ReportDurationText(a.secondsBeyond), ReportDurationText(a.longestSeconds)});
+        out.Table({8, 30, 8, 20, 12, 12}, rules);
+    }
 
     out.Gap();
     QFont mono(QStringLiteral("DejaVu Sans Mono"));
