@@ -165,6 +165,35 @@ TEST_F(PdfReportTest, AlarmRulesFollowTheLimitsWithWhenEachWasRaised)
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\n")))) << info.toStdString();
 }
 
+TEST_F(PdfReportTest, RulesBeyondThePageGoOnAPageOfTheirOwnBeforeTheLinesToSign)
+{
+    if (!PopplerAvailable())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    for (int v = 1; v <= 30; ++v)
+        limits.rules.push_back(
+            FitRuleToLog(ParseRuleText(QStringLiteral("1:above:%1:10").arg(v)).rule, store).rule);
+    const QString pdf = dir.filePath(QStringLiteral("many.pdf"));
+    ASSERT_TRUE(ExportPdfReport(pdf, store, limits, madeAt).ok);
+    const QString info = QString::fromUtf8(RunTool(QStringLiteral("/usr/bin/pdfinfo"), {pdf}));
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\n")))) << info.toStdString();
+    const QString second = PageText(pdf, 2), third = PageText(pdf, 3);
+    EXPECT_FALSE(second.contains(QStringLiteral("Reviewed by"))) << second.toStdString();
+    EXPECT_TRUE(third.contains(QStringLiteral("Alarm rules (continued)"))) << third.toStdString();
+    EXPECT_TRUE(third.contains(QStringLiteral("Reviewed by"))) << third.toStdString();
+    EXPECT_TRUE(third.contains(QStringLiteral("SHA-256"))) << third.toStdString();
+    EXPECT_LT(third.indexOf(QStringLiteral("above 30 for")), third.indexOf(QStringLiteral("Reviewed by")));
+    // Every rule once, in order.
+    const QString both = second + third;
+    int at = 0;
+    for (int v = 1; v <= 30; ++v) {
+        const QRegularExpression row(QStringLiteral("CH1\\s+above %1 for 10 min").arg(v));
+        EXPECT_EQ(both.count(row), 1) << v;
+        const int found = int(both.indexOf(row));
+        EXPECT_GT(found, at) << v;
+        at = found;
+    }
+}
+
 TEST_F(PdfReportTest, UnsavedLogAndNoLimitsAreSaidPlainly)
 {
     if (!PopplerAvailable())
