@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -208,7 +209,20 @@ CAlarmLimitsDlg::CAlarmLimitsDlg(const QString& loggerText, const RuleChannels& 
             hiddenRules_.push_back(rule);
         }
     }
+    // Room for the longest caption, a whole value and the combo boxes'
+    // arrows, whether or not there are rows yet.
     rules_->resizeColumnsToContents();
+    const QFontMetrics metrics = rules_->fontMetrics();
+    const int comboExtra = 40, cellExtra = 16;
+    int caption = 0;
+    for (int c = 1; c <= shown; ++c)
+        caption = std::max(caption, metrics.horizontalAdvance(ChannelCaption(channels_, c)));
+    const int widths[RuleColumns] = {caption + comboExtra, metrics.horizontalAdvance(QStringLiteral("above")) + comboExtra,
+                                     metrics.horizontalAdvance(QStringLiteral("-3276.8")) + cellExtra,
+                                     metrics.horizontalAdvance(QStringLiteral("Delay (min)")) + cellExtra,
+                                     metrics.horizontalAdvance(QStringLiteral("consecutive")) + comboExtra};
+    for (int column = 0; column < RuleColumns; ++column)
+        rules_->setColumnWidth(column, std::max(rules_->columnWidth(column), widths[column]));
     setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 80);
 
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

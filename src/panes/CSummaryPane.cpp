@@ -63,7 +63,7 @@ QString CSummaryPane::RuleCaption(const AppData& data, const AlarmResult& alarm)
 
 QString CSummaryPane::RaisedText(const AlarmResult& alarm)
 {
-    return alarm.raised ? QStringLiteral("Raised at %1").arg(StampText(alarm.raisedAt)) : QStringLiteral("Not raised");
+    return alarm.raised ? QStringLiteral("Raised") : QStringLiteral("Not raised");
 }
 
 QTreeWidgetItem* CSummaryPane::AddGroup(const QString& caption)
@@ -136,6 +136,7 @@ void CSummaryPane::Recompute()
                 bold.setBold(true);
                 rule->setFont(1, bold);
                 rule->setForeground(1, QColor(192, 0, 0));
+                new QTreeWidgetItem(rule, {QStringLiteral("Raised at"), StampText(alarm.raisedAt)});
             }
             new QTreeWidgetItem(rule, {QStringLiteral("Time beyond"), DurationText(alarm.secondsBeyond)});
             new QTreeWidgetItem(rule, {QStringLiteral("Longest run beyond"), DurationText(alarm.longestSeconds)});

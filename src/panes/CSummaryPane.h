@@ -21,7 +21,7 @@ public:
 
     // Analyses the store's current records with the open log's limits and
     // rules and shows the result; the rules under "Alarm rules", each with
-    // whether and when it was raised and the time beyond its value. The frame calls it whenever the store or the limits
+    // whether it was raised, when, and the time beyond its value. The frame calls it whenever the store or the limits
     // change while the pane exists, and when it brings the pane to the front.
     void Recompute();
 
@@ -44,7 +44,7 @@ public:
     static QString ChannelCaption(const AppData& data, int channel);
     // "CH1 (C) above 8 for 60 min (cumulative)", the value in the log's unit.
     static QString RuleCaption(const AppData& data, const AlarmResult& alarm);
-    // "Raised at YYYY-MM-DD hh:mm:ss" or "Not raised".
+    // "Raised" or "Not raised"; when and how long go in the rows below.
     static QString RaisedText(const AlarmResult& alarm);
 
 private:

@@ -515,18 +515,37 @@ TEST_F(AlarmLimitsWindowTest, RulesAreRefusedByFieldSavedAndShownInTheSummary)
     const auto rule = [&](const char* caption) {
         return summary()->shownValue(QStringLiteral("Alarm rules"), QString::fromUtf8(caption));
     };
-    EXPECT_EQ(rule("CH1 (C) above 11.5 for 2 min (consecutive)"), QStringLiteral("Raised at 2011-03-08 14:11:30"));
-    EXPECT_EQ(rule("CH1 (C) above 12 for 5 min (cumulative)"), QStringLiteral("Raised at 2011-03-08 14:25:30"));
-    EXPECT_EQ(rule("CH1 (C) above 8 for 60 min (cumulative)"), QStringLiteral("Raised at 2011-03-08 15:05:30"));
-    EXPECT_EQ(rule("CH1 (C) below 2 for 60 min (cumulative)"), QStringLiteral("Not raised"));
     const QList<QTreeWidgetItem*> group = summary()->tree()->findItems(QStringLiteral("Alarm rules"), Qt::MatchExactly);
     ASSERT_EQ(group.size(), 1);
-    const QTreeWidgetItem* consecutive = group[0]->child(2);
-    ASSERT_EQ(consecutive->childCount(), 2);
-    // 300 records are 42 rounds of seven (three above 11.5 each) and six
-    // more (two above): 128 records, a minute each.
-    EXPECT_EQ(consecutive->child(0)->text(1), QStringLiteral("02:08:00"));
-    EXPECT_EQ(consecutive->child(1)->text(1), QStringLiteral("00:03:00"));
+    ASSERT_EQ(group[0]->childCount(), 4);
+    // Each rule: its caption, whether it was raised, then when, the time
+    // beyond and the longest run beyond.
+    const struct {
+        const char* caption;
+        const char* state;
+        QStringList rows;
+    } shown[] = {
+        {"CH1 (C) above 8 for 60 min (cumulative)", "Raised",
+         {"Raised at", "2011-03-08 15:05:30", "Time beyond", "05:00:00", "Longest run beyond", "05:00:00"}},
+        {"CH1 (C) below 2 for 60 min (cumulative)", "Not raised",
+         {"Time beyond", "00:00:00", "Longest run beyond", "00:00:00"}},
+        // 300 records are 42 rounds of seven (three above 11.5 each) and six
+        // more (two above): 128 records, a minute each.
+        {"CH1 (C) above 11.5 for 2 min (consecutive)", "Raised",
+         {"Raised at", "2011-03-08 14:11:30", "Time beyond", "02:08:00", "Longest run beyond", "00:03:00"}},
+        {"CH1 (C) above 12 for 5 min (cumulative)", "Raised",
+         {"Raised at", "2011-03-08 14:25:30", "Time beyond", "01:25:00", "Longest run beyond", "00:02:00"}},
+    };
+    for (int r = 0; r < 4; ++r) {
+        const QTreeWidgetItem* item = group[0]->child(r);
+        EXPECT_EQ(item->text(0), QString::fromUtf8(shown[r].caption));
+        EXPECT_EQ(item->text(1), QString::fromUtf8(shown[r].state));
+        EXPECT_EQ(rule(shown[r].caption), QString::fromUtf8(shown[r].state));
+        QStringList rows;
+        for (int k = 0; k < item->childCount(); ++k)
+            rows << item->child(k)->text(0) << item->child(k)->text(1);
+        EXPECT_EQ(rows, shown[r].rows) << shown[r].caption;
+    }
 
     // The dialog starts from the rules saved.
     EditLimits([](CAlarmLimitsDlg* d) {
