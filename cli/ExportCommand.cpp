@@ -24,7 +24,7 @@ namespace {
 const char* const ExportUsage =
     "Usage: tessaview-cli export FILE.logu --txt OUT|--csv OUT|--xls OUT|--bmp OUT|--pdf OUT ...\n"
     "                     [--size WxH] [--from YYYYMMDD --to YYYYMMDD] [--records FIRST:END]\n"
-    "                     [--limit CH:LOW:HIGH]...\n"
+    "                     [--limit CH:LOW:HIGH]... [--rule CH:above|below:VALUE:MINUTES[:cumulative]]...\n"
     "\n"
     "Writes the records of the log (or of the range chosen) as the program's\n"
     "exports do; give one or several outputs. Each OUT is replaced when it\n"
@@ -41,7 +41,8 @@ const char* const ExportUsage =
     "                     the file name ends with it\n"
     "  --size WxH         the picture's size in pixels (default 1280x800)\n"
     "  --pdf OUT          the report: the printed chart page and a summary page with\n"
-    "                     the statistics, limits, excursions and the log file's SHA-256;\n"
+    "                     the statistics, limits, excursions, alarm rules and the log\n"
+    "                     file's SHA-256;\n"
     "                     \".pdf\" is appended when the file name has no '.'\n"
     "%s"
     "%s";
@@ -154,7 +155,7 @@ int RunExport(const QStringList& args)
     const QByteArray usage = usageText();
     ParsedArgs parsed;
     int exitCode = ExitOk;
-    std::vector<CliOption> options{FromOption, ToOption, RecordsOption, LimitOption, {"--size", true}};
+    std::vector<CliOption> options{FromOption, ToOption, RecordsOption, LimitOption, RuleOption, {"--size", true}};
     for (const char* output : OutputOptions)
         options.push_back({output, true});
     if (!ParseCommandLine(args, options, usage.constData(), parsed, exitCode))
@@ -183,6 +184,9 @@ int RunExport(const QStringList& args)
     const std::optional<LogLimits> given = ParseLimitOptions(parsed, usage.constData(), exitCode);
     if (exitCode != ExitOk)
         return exitCode;
+    const std::optional<std::vector<GivenRule>> rules = ParseRuleOptions(parsed, usage.constData(), exitCode);
+    if (exitCode != ExitOk)
+        return exitCode;
 
     LogStore store;
     LogDocument document(store);
@@ -193,7 +197,9 @@ int RunExport(const QStringList& args)
     // The program offers the exports only for a log with records.
     if (store.recordCount == 0)
         return Fail(QStringLiteral("The log holds no records: there is nothing to export."));
-    const LogLimits limits = LimitsForLog(given, store);
+    const LogLimits limits = LimitsForLog(given, rules, store, usage.constData(), exitCode);
+    if (exitCode != ExitOk)
+        return exitCode;
 
     // Every output is tried; one that fails does not keep the others from being written.
     bool allWritten = true;

@@ -19,13 +19,15 @@ namespace {
 
 const char* const InfoUsage =
     "Usage: tessaview-cli info FILE.logu [--from YYYYMMDD --to YYYYMMDD] [--records FIRST:END]\n"
-    "                     [--limit CH:LOW:HIGH]... [--json]\n"
+    "                     [--limit CH:LOW:HIGH]... [--rule CH:above|below:VALUE:MINUTES[:cumulative]]...\n"
+    "                     [--json]\n"
     "\n"
     "Shows the log's logger name and ID, temperature unit, record and channel\n"
     "counts, first and last time stamp, interval and duration, and per shown\n"
     "channel its unit, MAX, MIN and AVE with the time of MAX and MIN, the mean\n"
-    "kinetic temperature of a temperature channel, and with alarm limits the\n"
-    "excursions beyond them; then the vertical scales of the chart.\n"
+    "kinetic temperature of a temperature channel, with alarm limits the\n"
+    "excursions beyond them, and with alarm rules whether and when each was\n"
+    "raised and the time beyond its value; then the vertical scales of the chart.\n"
     "\n"
     "Options:\n"
     "%s"
@@ -34,7 +36,7 @@ const char* const InfoUsage =
 
 QByteArray usageText()
 {
-    char text[2048];
+    char text[4096];
     std::snprintf(text, sizeof text, InfoUsage, RangeOptionsUsage, LimitOptionUsage);
     return text;
 }
@@ -99,6 +101,20 @@ void printChannelAnalysis(const ChannelSummary& ch, bool withLimits)
         side("Below", ch.excursionsBelow, ch.secondsBelow, ch.firstBelow);
 }
 
+// The rules of a channel, one line each, below its analysis.
+void printChannelRules(const LogSummary& s, int channel)
+{
+    for (const AlarmResult& a : s.alarms) {
+        if (a.rule.channel != channel)
+            continue;
+        const QString state = a.raised ? QStringLiteral("raised at %1").arg(summaryStamp(a.raisedAt))
+                                       : QStringLiteral("not raised");
+        PrintLine(QStringLiteral("               Rule %1: %2, %3 beyond, longest run %4")
+                      .arg(RuleDescription(a.rule.direction, a.value, a.rule.minutes, a.rule.cumulative), state,
+                           ReportDurationText(a.secondsBeyond), ReportDurationText(a.longestSeconds)));
+    }
+}
+
 void printText(const QString& path, const LogStore& store, const LogLimits& limits)
 {
     PrintLine(QStringLiteral("File:          %1").arg(TerminalText(path)));
@@ -124,6 +140,7 @@ void printText(const QString& path, const LogStore& store, const LogLimits& limi
                       .arg(PrintableBytes(unit.data(), int(unit.size())), -12)
                       .arg(valueText(store.maxValue[c]), valueText(store.minValue[c]), valueText(store.aveValue[c])));
         printChannelAnalysis(summary.channel[c], limits.any());
+        printChannelRules(summary, c + 1);
     }
     const int axes = store.shownChannels() >= 2 ? 2 : store.shownChannels();
     for (int a = 0; a < axes; ++a)
@@ -170,6 +187,28 @@ QByteArray channelArray(const LogSummary& s, Pick pick)
     return json + ']';
 }
 
+// One object per rule on a shown channel, in the rules' order; the value in
+// the log's unit.
+QByteArray alarmsJson(const LogSummary& s)
+{
+    QByteArray json("[");
+    for (size_t k = 0; k < s.alarms.size(); ++k) {
+        const AlarmResult& a = s.alarms[k];
+        json += k ? ",\n    {" : "\n    {";
+        json += "\"channel\": " + QByteArray::number(a.rule.channel);
+        json += ", \"direction\": \"" + DirectionText(a.rule.direction).toLatin1() + '"';
+        json += ", \"value\": " + jsonDouble(a.value);
+        json += ", \"minutes\": " + jsonDouble(a.rule.minutes);
+        json += QByteArray(", \"cumulative\": ") + (a.rule.cumulative ? "true" : "false");
+        json += QByteArray(", \"raised\": ") + (a.raised ? "true" : "false");
+        json += ", \"raisedAt\": " + (a.raised ? JsonBytes(a.raisedAt.constData(), int(a.raisedAt.size())) : QByteArray("null"));
+        json += ", \"secondsBeyond\": " + QByteArray::number(qint64(a.secondsBeyond));
+        json += ", \"longestSeconds\": " + QByteArray::number(qint64(a.longestSeconds));
+        json += ", \"rule\": \"" + RuleKeyText(a.rule).toLatin1() + "\"}";
+    }
+    return json + (s.alarms.empty() ? "]" : "\n  ]");
+}
+
 QByteArray analysisJson(const LogStore& store, const LogLimits& limits)
 {
     const LogSummary s = AnalyseLog(store, limits);
@@ -181,6 +220,8 @@ QByteArray analysisJson(const LogStore& store, const LogLimits& limits)
     json += "  \"maxTime\": " + channelArray(s, [&](const ChannelSummary& ch) { return stamp(ch.maxTime); }) + ",\n";
     json += "  \"minTime\": " + channelArray(s, [&](const ChannelSummary& ch) { return stamp(ch.minTime); }) + ",\n";
     json += "  \"mkt\": " + channelArray(s, [&](const ChannelSummary& ch) { return optional(ch.mkt); }) + ",\n";
+    if (!s.alarms.empty())
+        json += "  \"alarms\": " + alarmsJson(s) + ",\n";
     if (!limits.any())
         return json;
     // The figures of a side apply only where that side has a limit.
@@ -245,12 +286,15 @@ int RunInfo(const QStringList& args)
     const QByteArray usage = usageText();
     ParsedArgs parsed;
     int exitCode = ExitOk;
-    if (!ParseCommandLine(args, {FromOption, ToOption, RecordsOption, LimitOption, {"--json", false}},
+    if (!ParseCommandLine(args, {FromOption, ToOption, RecordsOption, LimitOption, RuleOption, {"--json", false}},
                           usage.constData(), parsed, exitCode))
         return exitCode;
     if (parsed.positional.size() != 1)
         return UsageError(QStringLiteral("info takes one log file"), usage.constData());
     const std::optional<LogLimits> given = ParseLimitOptions(parsed, usage.constData(), exitCode);
+    if (exitCode != ExitOk)
+        return exitCode;
+    const std::optional<std::vector<GivenRule>> rules = ParseRuleOptions(parsed, usage.constData(), exitCode);
     if (exitCode != ExitOk)
         return exitCode;
 
@@ -262,7 +306,9 @@ int RunInfo(const QStringList& args)
     if (const int ranged = ApplyRangeOptions(parsed, document, usage.constData()); ranged != ExitOk)
         return ranged;
 
-    const LogLimits limits = LimitsForLog(given, store);
+    const LogLimits limits = LimitsForLog(given, rules, store, usage.constData(), exitCode);
+    if (exitCode != ExitOk)
+        return exitCode;
     if (parsed.has("--json"))
         printJson(store, limits);
     else

@@ -60,9 +60,44 @@ std::optional<LogLimits> ParseLimitOptions(const ParsedArgs& parsed, const char*
     return limits;
 }
 
-LogLimits LimitsForLog(const std::optional<LogLimits>& given, const LogStore& store)
+std::optional<std::vector<GivenRule>> ParseRuleOptions(const ParsedArgs& parsed, const char* usage, int& exitCode)
 {
-    if (given)
-        return *given;
-    return LoadLimits(QByteArray(store.loggerId, int(sizeof store.loggerId)));
+    exitCode = ExitOk;
+    const QStringList ruleOptions = parsed.values(RuleOption.name);
+    if (ruleOptions.isEmpty())
+        return std::nullopt;
+    std::vector<GivenRule> rules;
+    for (const QString& option : ruleOptions) {
+        const RuleParse p = ParseRuleText(option);
+        if (!p.ok) {
+            exitCode = UsageError(QStringLiteral("--rule %1: %2").arg(option, p.message), usage);
+            return std::nullopt;
+        }
+        rules.push_back({option, p.rule});
+    }
+    return rules;
+}
+
+LogLimits LimitsForLog(const std::optional<LogLimits>& given, const std::optional<std::vector<GivenRule>>& rules,
+                       const LogStore& store, const char* usage, int& exitCode)
+{
+    exitCode = ExitOk;
+    LogLimits limits = LoadLimits(QByteArray(store.loggerId, int(sizeof store.loggerId)));
+    if (given) {
+        std::vector<AlarmRule> kept = std::move(limits.rules);
+        limits = *given;
+        limits.rules = std::move(kept);
+    }
+    if (rules) {
+        limits.rules.clear();
+        for (const GivenRule& option : *rules) {
+            const RuleParse fitted = FitRuleToLog(option.rule, store);
+            if (!fitted.ok) {
+                exitCode = UsageError(QStringLiteral("--rule %1: %2").arg(option.text, fitted.message), usage);
+                return {};
+            }
+            limits.rules.push_back(fitted.rule);
+        }
+    }
+    return limits;
 }

@@ -503,15 +503,11 @@ void CMainFrame::EditAlarmLimits()
     const LogStore& store = data.store;
     if (store.recordCount == 0)
         return;
-    const int channels = store.shownChannels();
-    QStringList captions;
-    for (int c = 1; c <= channels; ++c)
-        captions << CSummaryPane::ChannelCaption(data, c);
     const QByteArray id = data.limits.loggerId();
     const QString logger =
         QStringLiteral("%1 (%2)").arg(QString::fromLatin1(store.loggerName),
                                       QString::fromLatin1(store.loggerId, qsizetype(qstrnlen(store.loggerId, 10))));
-    CAlarmLimitsDlg dialog(logger, channels, captions, data.limits.get(), this);
+    CAlarmLimitsDlg dialog(logger, RuleChannelsOf(store), data.limits.get(), this);
     dialog.messageSink = [this](const QString& text) { ShowMessage(text); };
     if (dialog.exec() != QDialog::Accepted)
         return;

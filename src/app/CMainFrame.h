@@ -96,7 +96,7 @@ public:
     // The limits of the open log's logger were saved: the chart, the record
     // list's colours and the summary follow them.
     void LimitsChanged();
-    // "Alarm Limits...": edits and saves the limits of the open log's logger.
+    // "Alarm Rules...": edits and saves the limits and rules of the open log's logger.
     void EditAlarmLimits();
 
     CLoggerView* view() const { return view_; }

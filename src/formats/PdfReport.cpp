@@ -11,9 +11,11 @@
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -128,6 +130,20 @@ public:
         y_ += height;
     }
     const QFont& base() const { return base_; }
+    // The height left below what is drawn, and that of a table row.
+    int Remaining() const { return page_.height() - y_; }
+    int TableRowHeight() const { return Spacing(base_) * 3 / 2; }
+    // What follows the analysis: the digest, the date made and the lines to sign.
+    int FooterHeight() const { return Spacing(base_) * 8; }
+    // Goes on at the top of a new page; false when the device has no pages.
+    bool NewPage()
+    {
+        auto* paged = dynamic_cast<QPagedPaintDevice*>(painter_.device());
+        if (!paged || !paged->newPage())
+            return false;
+        y_ = 0;
+        return true;
+    }
 
 private:
     int Spacing(const QFont& font) const { return QFontMetrics(font, painter_.device()).lineSpacing(); }
@@ -203,6 +219,35 @@ void DrawSummaryPage(QPainter& painter, QSize page, const LogStore& store, const
                             low ? StampOrDash(ch.firstBelow) : QStringLiteral("-")});
         }
         out.Table({8, 9, 9, 7, 12, 17, 7, 12, 17}, rows);
+    }
+    if (!s.alarms.empty()) {
+        out.Subheading(QStringLiteral("Alarm rules"));
+        std::vector<QStringList> rules{{QStringLiteral("Channel"), QStringLiteral("Rule"), QStringLiteral("Raised"),
+                                        QStringLiteral("Raised at"), QStringLiteral("Time beyond"),
+                                        QStringLiteral("Longest run")}};
+        for (const AlarmResult& a : s.alarms)
+            rules.push_back({QStringLiteral("CH%1").arg(a.rule.channel),
+                             RuleDescription(a.rule.direction, a.value, a.rule.minutes, a.rule.cumulative),
+                             a.raised ? QStringLiteral("Yes") : QStringLiteral("No"),
+                             a.raised ? ReportStampText(a.raisedAt) : QStringLiteral("-"),
+                             ReportDurationText(a.secondsBeyond), ReportDurationText(a.longestSeconds)});
+        // A logger may have more rules than the page holds: the rows that do
+        // not fit above the digest and the lines to sign go on a new page,
+        // under the table's header again.
+        const std::vector<int> weights{8, 30, 8, 20, 12, 12};
+        size_t next = 1;
+        while (next < rules.size()) {
+            const int room = (out.Remaining() - out.FooterHeight()) / out.TableRowHeight() - 1;
+            if (room < 1 && out.NewPage()) {
+                out.Subheading(QStringLiteral("Alarm rules (continued)"));
+                continue;
+            }
+            const size_t end = std::min(rules.size(), next + size_t(std::max(room, 1)));
+            std::vector<QStringList> part{rules[0]};
+            part.insert(part.end(), rules.begin() + qsizetype(next), rules.begin() + qsizetype(end));
+            out.Table(weights, part);
+            next = end;
+        }
     }
 
     out.Gap();

@@ -30,7 +30,8 @@ QString ReportDurationText(int64_t seconds);
 // Writes both pages to the device (page 1 through the same routine as the
 // printed report, at its resolution). The summary names the logger, the
 // log's file, its first and last record, its record count and interval, the
-// per-channel statistics, the limits and excursions, the SHA-256 of the
+// per-channel statistics, the limits and excursions, each alarm rule with
+// whether and when it was raised and its time beyond, the SHA-256 of the
 // .logu file on disk (or that the log is not saved), madeAt, and lines for
 // "Reviewed by" and "Date". The PDF's title is the log's file name. False
 // when the PDF cannot be completed.

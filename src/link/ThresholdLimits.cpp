@@ -28,9 +28,12 @@ bool AdoptThresholdsAsLimits(const LoggerConfig& config)
 {
     const QByteArray id(config.loggerId, sizeof config.loggerId);
     bool userSet = false;
-    LoadLimits(id, &userSet);
+    const LogLimits kept = LoadLimits(id, &userSet);
     if (userSet)
         return false;
-    SaveLimits(id, LimitsFromThresholds(config), false);
+    // The thresholds replace the limits only; the logger's rules stay.
+    LogLimits adopted = LimitsFromThresholds(config);
+    adopted.rules = kept.rules;
+    SaveLimits(id, adopted, false);
     return true;
 }

@@ -48,6 +48,16 @@ LogLimits LoadLimits(const QByteArray& loggerId, bool* userSet)
         limits.channel[c].low = ReadSide(s, SideKey(c, false));
         limits.channel[c].high = ReadSide(s, SideKey(c, true));
     }
+    // A kept rule that does not read back (edited by hand, say) is left out
+    // rather than guessed at.
+    const int rules = s.beginReadArray(QStringLiteral("Rules"));
+    for (int k = 0; k < rules; ++k) {
+        s.setArrayIndex(k);
+        const RuleParse p = ParseStoredRule(s.value(QStringLiteral("Rule")).toString());
+        if (p.ok)
+            limits.rules.push_back(p.rule);
+    }
+    s.endArray();
     if (userSet)
         *userSet = s.value(QStringLiteral("UserSet"), false).toBool();
     return limits;
@@ -57,7 +67,7 @@ void SaveLimits(const QByteArray& loggerId, const LogLimits& limits, bool userSe
 {
     QSettings s = ProgramSettings();
     s.remove(GroupOf(loggerId));
-    if (!limits.any() && !userSet)
+    if (!limits.any() && limits.rules.empty() && !userSet)
         return;
     s.beginGroup(GroupOf(loggerId));
     for (int c = 0; c < 3; ++c) {
@@ -67,6 +77,15 @@ void SaveLimits(const QByteArray& loggerId, const LogLimits& limits, bool userSe
             s.setValue(SideKey(c, false), QString::number(*ch.low, 'g', QLocale::FloatingPointShortest));
         if (ch.high)
             s.setValue(SideKey(c, true), QString::number(*ch.high, 'g', QLocale::FloatingPointShortest));
+    }
+    // A logger without rules keeps no rule entries at all.
+    if (!limits.rules.empty()) {
+        s.beginWriteArray(QStringLiteral("Rules"), int(limits.rules.size()));
+        for (size_t k = 0; k < limits.rules.size(); ++k) {
+            s.setArrayIndex(int(k));
+            s.setValue(QStringLiteral("Rule"), RuleKeyText(limits.rules[k]));
+        }
+        s.endArray();
     }
     s.setValue(QStringLiteral("UserSet"), userSet);
 }

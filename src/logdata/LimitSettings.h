@@ -1,4 +1,5 @@
-// Alarm limits per logger, kept in the per-user settings of the program.
+// Alarm limits and alarm rules per logger, kept in the per-user settings of
+// the program.
 #pragma once
 
 #include "logdata/LogAnalysis.h"
@@ -12,8 +13,9 @@ inline constexpr const char* LimitSettingsApplication = "VORNA Logger";
 
 // userSet: the user chose these limits (then thresholds from a connected
 // logger do not override them). A logger never seen gives no limits and
-// userSet false. A stored side that is not a finite number is left unset.
+// userSet false. A stored side that is not a finite number is left unset,
+// a stored rule that does not read back is left out.
 LogLimits LoadLimits(const QByteArray& loggerId, bool* userSet = nullptr);
-// Replaces the logger's stored limits; a logger with no side set and userSet
-// false leaves no entry behind.
+// Replaces the logger's stored limits and rules; a logger with no side set,
+// no rule and userSet false leaves no entry behind.
 void SaveLimits(const QByteArray& loggerId, const LogLimits& limits, bool userSet);

@@ -419,5 +419,7 @@ LogSummary AnalyseLog(const LogStore& store, const LogLimits& limits)
         ch.secondsAbove *= s.intervalSeconds;
         ch.secondsBelow *= s.intervalSeconds;
     }
+    if (!limits.rules.empty())
+        s.alarms = EvaluateRules(store, limits.rules, s.intervalSeconds);
     return s;
 }

@@ -2,10 +2,13 @@
 // mean kinetic temperature, and excursions beyond per-channel alarm limits.
 #pragma once
 
+#include "logdata/AlarmRules.h"
+
 #include <QByteArray>
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class LogStore;
 
@@ -15,9 +18,11 @@ struct ChannelLimits {
     std::optional<double> low, high;
 };
 
+// The limits of a logger and, beside them, its alarm rules.
 struct LogLimits {
     ChannelLimits channel[3];
-    bool any() const;  // any side of any channel set
+    std::vector<AlarmRule> rules;
+    bool any() const;  // any side of any channel set (rules aside)
 };
 
 struct ChannelSummary {
@@ -37,6 +42,7 @@ struct LogSummary {
     int64_t durationSeconds = 0;       // last - first
     int64_t intervalSeconds = 0;       // most common gap between consecutive stamps (0 if < 2 records)
     ChannelSummary channel[3];
+    std::vector<AlarmResult> alarms;   // one per rule on a shown channel, in the rules' order
 };
 
 // One pass over the store's current records (after a zoom or query, the

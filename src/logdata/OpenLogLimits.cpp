@@ -25,5 +25,5 @@ bool SameLimits(const LogLimits& a, const LogLimits& b)
     for (int c = 0; c < 3; ++c)
         if (a.channel[c].low != b.channel[c].low || a.channel[c].high != b.channel[c].high)
             return false;
-    return true;
+    return a.rules == b.rules;
 }

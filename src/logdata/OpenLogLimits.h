@@ -30,5 +30,5 @@ private:
     mutable LogLimits limits_;
 };
 
-// Whether two sets of limits are the same, side by side.
+// Whether two sets of limits are the same, side by side, with the same rules.
 bool SameLimits(const LogLimits& a, const LogLimits& b);

@@ -5,6 +5,7 @@
 #include "link/AppData.h"
 #include "logdata/LogStore.h"
 
+#include <QColor>
 #include <QHeaderView>
 #include <QStyle>
 #include <QTreeWidget>
@@ -51,6 +52,18 @@ QString CSummaryPane::ChannelCaption(const AppData& data, int channel)
 {
     const std::string& unit = data.store.unitText[channel - 1];
     return QStringLiteral("CH%1 (%2)").arg(channel).arg(QString::fromLatin1(unit.c_str()));
+}
+
+QString CSummaryPane::RuleCaption(const AppData& data, const AlarmResult& alarm)
+{
+    const AlarmRule& r = alarm.rule;
+    return ChannelCaption(data, r.channel) + QLatin1Char(' ') +
+           RuleDescription(r.direction, alarm.value, r.minutes, r.cumulative);
+}
+
+QString CSummaryPane::RaisedText(const AlarmResult& alarm)
+{
+    return alarm.raised ? QStringLiteral("Raised") : QStringLiteral("Not raised");
 }
 
 QTreeWidgetItem* CSummaryPane::AddGroup(const QString& caption)
@@ -112,6 +125,21 @@ void CSummaryPane::Recompute()
             AddRow(group, QStringLiteral("Excursions below"), QString::number(ch.excursionsBelow));
             AddRow(group, QStringLiteral("Time below"), DurationText(ch.secondsBelow));
             AddRow(group, QStringLiteral("First below"), StampText(ch.firstBelow));
+        }
+    }
+    if (!summary_.alarms.empty()) {
+        QTreeWidgetItem* group = AddGroup(QStringLiteral("Alarm rules"));
+        for (const AlarmResult& alarm : summary_.alarms) {
+            auto* rule = new QTreeWidgetItem(group, {RuleCaption(data_, alarm), RaisedText(alarm)});
+            if (alarm.raised) {
+                QFont bold = rule->font(1);
+                bold.setBold(true);
+                rule->setFont(1, bold);
+                rule->setForeground(1, QColor(192, 0, 0));
+                new QTreeWidgetItem(rule, {QStringLiteral("Raised at"), StampText(alarm.raisedAt)});
+            }
+            new QTreeWidgetItem(rule, {QStringLiteral("Time beyond"), DurationText(alarm.secondsBeyond)});
+            new QTreeWidgetItem(rule, {QStringLiteral("Longest run beyond"), DurationText(alarm.longestSeconds)});
         }
     }
     tree_->expandAll();

@@ -1,5 +1,6 @@
 // The Summary pane: the analysis of the shown records (extremes with their
-// times, mean kinetic temperature, limits and excursions) of the open log.
+// times, mean kinetic temperature, limits and excursions, alarm rules) of
+// the open log.
 #pragma once
 
 #include "logdata/LogAnalysis.h"
@@ -19,7 +20,8 @@ public:
     explicit CSummaryPane(AppData& data, QWidget* parent = nullptr);
 
     // Analyses the store's current records with the open log's limits and
-    // shows the result. The frame calls it whenever the store or the limits
+    // rules and shows the result; the rules under "Alarm rules", each with
+    // whether it was raised, when, and the time beyond its value. The frame calls it whenever the store or the limits
     // change while the pane exists, and when it brings the pane to the front.
     void Recompute();
 
@@ -40,6 +42,10 @@ public:
     static QString ValueText(double value);
     // "CH1 (C)": the channel's number and unit text.
     static QString ChannelCaption(const AppData& data, int channel);
+    // "CH1 (C) above 8 for 60 min (cumulative)", the value in the log's unit.
+    static QString RuleCaption(const AppData& data, const AlarmResult& alarm);
+    // "Raised" or "Not raised"; when and how long go in the rows below.
+    static QString RaisedText(const AlarmResult& alarm);
 
 private:
     QTreeWidgetItem* AddGroup(const QString& caption);

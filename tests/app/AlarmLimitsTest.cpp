@@ -21,6 +21,11 @@
 #include "support/TestPaths.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QDockWidget>
 #include <QTreeWidget>
 #include <QLineEdit>
@@ -87,6 +92,136 @@ TEST(AlarmLimitsParseTest, EntriesAreNumbersOrEmptyAndLowBelowHigh)
     // The channel not shown keeps what it had, whatever its (hidden) entry says.
     EXPECT_FALSE(p.limits.channel[2].low);
     EXPECT_EQ(p.limits.channel[2].high, 7.0);
+}
+
+// ---------------------------------------------------------------- the rules
+
+// A two-channel log in °F: temperature and humidity.
+RuleChannels FahrenheitChannels()
+{
+    RuleChannels channels;
+    channels.count = 2;
+    channels.kind[0] = 0;
+    channels.kind[1] = 1;
+    channels.celsius = false;
+    channels.unitText[0] = QStringLiteral("F");
+    channels.unitText[1] = QStringLiteral("%RH");
+    return channels;
+}
+
+TEST(AlarmRulesParseTest, RowsAreRulesThatFitTheChannelsOrAreRefusedByRowAndField)
+{
+    using Row = CAlarmLimitsDlg::RuleRowTexts;
+    const auto row = [](int channel, const char* direction, const char* value, const char* minutes,
+                        const char* kind) {
+        Row r;
+        r.channel = channel;
+        r.direction = QString::fromLatin1(direction);
+        r.value = QString::fromLatin1(value);
+        r.minutes = QString::fromLatin1(minutes);
+        r.kind = QString::fromLatin1(kind);
+        return r;
+    };
+    const struct {
+        std::vector<Row> rows;
+        const char* message;
+        int row;
+        RuleField field;
+    } refused[] = {
+        {{row(1, "above", "46.4", "60", "cumulative"), row(1, "sideways", "40", "60", "consecutive")},
+         "Rule 2, Direction: \"sideways\" is neither above nor below.", 1, RuleField::Direction},
+        {{row(1, "above", "", "60", "consecutive")}, "Rule 1, Value: \"\" is not a number.", 0, RuleField::Value},
+        {{row(1, "above", "40", "an hour", "consecutive")}, "Rule 1, Delay: \"an hour\" is not a number of minutes.", 0,
+         RuleField::Minutes},
+        {{row(1, "above", "40", "-1", "consecutive")},
+         "Rule 1, Delay: -1 minutes is negative; a delay is 0 minutes or more.", 0, RuleField::Minutes},
+        {{row(1, "below", "-500", "60", "consecutive")},
+         "Rule 1, Value: -500 is outside the range of CH1 (F), -459.67 to 3276.7.", 0, RuleField::Value},
+        {{row(2, "above", "101", "60", "consecutive")}, "Rule 1, Value: 101 is outside the range of CH2 (%RH), 0 to 100.",
+         0, RuleField::Value},
+    };
+    for (const auto& c : refused) {
+        const CAlarmLimitsDlg::RulesParsed p = CAlarmLimitsDlg::ParseRules(c.rows, FahrenheitChannels());
+        EXPECT_FALSE(p.ok) << c.message;
+        EXPECT_EQ(p.message, QString::fromLatin1(c.message));
+        EXPECT_EQ(p.row, c.row) << c.message;
+        EXPECT_EQ(p.field, c.field) << c.message;
+        EXPECT_TRUE(p.rules.empty()) << c.message;
+    }
+
+    // A kept rule in °C shown in °F stays in °C while its value is untouched;
+    // a typed value is in the log's unit; a humidity rule has no unit; a rule
+    // given twice is kept once.
+    AlarmRule kept;
+    kept.value = 8;
+    kept.minutes = 60;
+    kept.cumulative = true;
+    kept.unit = 'C';
+    Row untouched = row(1, "above", "46.4", "60", "cumulative");
+    untouched.from = kept;
+    untouched.fromValue = QStringLiteral("46.4");
+    Row edited = untouched;
+    edited.value = QStringLiteral("50");
+    const CAlarmLimitsDlg::RulesParsed p = CAlarmLimitsDlg::ParseRules(
+        {untouched, edited, row(2, "Below", " 20 ", "0.5", "consecutive"), untouched}, FahrenheitChannels());
+    ASSERT_TRUE(p.ok) << p.message.toStdString();
+    QStringList keys;
+    for (const AlarmRule& r : p.rules)
+        keys << RuleKeyText(r);
+    EXPECT_EQ(keys, (QStringList{"1:above:8:60:cumulative:C", "1:above:50:60:cumulative:F",
+                                 "2:below:20:0.5:consecutive"}));
+}
+
+TEST(AlarmRulesDialogTest, ShowsKeptRulesInTheLogsUnitAndOffersPresetsForTemperatureChannels)
+{
+    LogLimits start;
+    start.rules = PresetRulesFor(RulePresets()[0], 1);
+    AlarmRule other;  // on a channel the log does not show: kept as it is
+    other.channel = 3;
+    other.value = 5;
+    start.rules.push_back(other);
+    CAlarmLimitsDlg d(QStringLiteral("ROOM (0123456789)"), FahrenheitChannels(), start);
+    d.messageSink = [](const QString& m) { ADD_FAILURE() << m.toStdString(); };
+    QTableWidget* table = d.rulesTable();
+    ASSERT_EQ(table->rowCount(), 3);
+    const auto cell = [&](int r, int c) { return table->item(r, c)->text(); };
+    const auto combo = [&](int r, int c) { return qobject_cast<QComboBox*>(table->cellWidget(r, c))->currentText(); };
+    EXPECT_EQ(cell(0, CAlarmLimitsDlg::ValueColumn), QStringLiteral("113"));  // 45 °C
+    EXPECT_EQ(cell(1, CAlarmLimitsDlg::ValueColumn), QStringLiteral("86"));   // 30 °C
+    EXPECT_EQ(cell(2, CAlarmLimitsDlg::ValueColumn), QStringLiteral("31.1")); // −0.5 °C
+    EXPECT_EQ(cell(1, CAlarmLimitsDlg::MinutesColumn), QStringLiteral("600"));
+    EXPECT_EQ(combo(1, CAlarmLimitsDlg::KindColumn), QStringLiteral("cumulative"));
+    EXPECT_EQ(combo(2, CAlarmLimitsDlg::DirectionColumn), QStringLiteral("below"));
+    EXPECT_EQ(combo(2, CAlarmLimitsDlg::ChannelColumn), QStringLiteral("CH1 (F)"));
+
+    // One temperature channel: the presets are offered by their names.
+    QStringList presets;
+    for (QAction* a : d.presetsButton()->menu()->actions())
+        presets << a->text();
+    EXPECT_EQ(presets, (QStringList{QStringLiteral("WHO 30-day indicator"), QString::fromUtf8("Refrigerated 2\u20138 \u00b0C")}));
+    d.presetsButton()->menu()->actions()[1]->trigger();
+    ASSERT_EQ(table->rowCount(), 5);
+    EXPECT_EQ(cell(3, CAlarmLimitsDlg::ValueColumn), QStringLiteral("46.4"));
+    EXPECT_EQ(cell(4, CAlarmLimitsDlg::ValueColumn), QStringLiteral("35.6"));
+
+    // Remove the WHO cold rule; OK keeps every other rule as it was kept,
+    // the channel 3 rule included.
+    table->selectRow(2);
+    d.removeRuleButton()->click();
+    ASSERT_EQ(table->rowCount(), 4);
+    d.accept();
+    QStringList keys;
+    for (const AlarmRule& r : d.limits().rules)
+        keys << RuleKeyText(r);
+    EXPECT_EQ(keys, (QStringList{"1:above:45:60:consecutive:C", "1:above:30:600:cumulative:C",
+                                 "1:above:8:60:cumulative:C", "1:below:2:60:cumulative:C", "3:above:5:0:consecutive"}));
+
+    // A log with no temperature channel has no presets to offer.
+    RuleChannels humidity = FahrenheitChannels();
+    humidity.kind[0] = 1;
+    humidity.count = 1;
+    CAlarmLimitsDlg h(QStringLiteral("ROOM"), humidity, LogLimits{});
+    EXPECT_FALSE(h.presetsButton()->isEnabled());
 }
 
 // ---------------------------------------------------------------- the window
@@ -340,6 +475,86 @@ TEST_F(AlarmLimitsWindowTest, SummaryFollowsZoomQueryAndLimits)
     EXPECT_EQ(Shown("Log", "Records"), QStringLiteral("300"));
 }
 
+TEST_F(AlarmLimitsWindowTest, RulesAreRefusedByFieldSavedAndShownInTheSummary)
+{
+    Start(QString(), true);
+    LoadLog(2, 300);  // a minute apart; channel 1 runs 10, 10.5 … 13 and again, from 14:05:30
+    frame->OnCommand(cmd::Summary);
+    ASSERT_NE(summary(), nullptr);
+    EXPECT_EQ(summary()->tree()->findItems(QStringLiteral("Alarm rules"), Qt::MatchExactly).size(), 0)
+        << "no rules, no rules group";
+
+    EditLimits([&](CAlarmLimitsDlg* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Alarm Rules"));
+        d->presetsButton()->menu()->actions()[1]->trigger();  // Refrigerated 2–8 °C
+        d->addRuleButton()->click();
+        d->SetRuleRow(2, 1, RuleDirection::Above, QStringLiteral("11.5"), QStringLiteral("-5"), false);
+        d->accept();
+        EXPECT_TRUE(d->isVisible()) << "a refused rule keeps the dialog open";
+        EXPECT_EQ(d->rulesTable()->currentRow(), 2);
+        EXPECT_EQ(d->rulesTable()->currentColumn(), int(CAlarmLimitsDlg::MinutesColumn)) << "on the field to correct";
+        d->SetRuleRow(2, 2, RuleDirection::Above, QStringLiteral("150"), QStringLiteral("2"), false);
+        d->accept();
+        EXPECT_EQ(d->rulesTable()->currentColumn(), int(CAlarmLimitsDlg::ValueColumn));
+        d->SetRuleRow(2, 1, RuleDirection::Above, QStringLiteral("11.5"), QStringLiteral("2"), false);
+        d->addRuleButton()->click();
+        d->SetRuleRow(3, 1, RuleDirection::Above, QStringLiteral("12"), QStringLiteral("5"), true);
+        d->accept();
+    });
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("Rule 3, Delay: -5 minutes is negative; a delay is 0 minutes or more."),
+                                     QStringLiteral("Rule 3, Value: 150 is outside the range of CH2 (%RH), 0 to 100.")}));
+    bool userSet = false;
+    const LogLimits saved = LoadLimits(SampleId, &userSet);
+    EXPECT_TRUE(userSet);
+    ASSERT_EQ(saved.rules.size(), 4u);
+    EXPECT_EQ(RuleKeyText(saved.rules[2]), QStringLiteral("1:above:11.5:2:consecutive:C"));
+
+    // Above 11.5: runs of three records (12, 12.5, 13), the first ending at
+    // record 6; above 12: two records in every seven, the sixth at record 20;
+    // above 8: every record, the 61st at record 60.
+    const auto rule = [&](const char* caption) {
+        return summary()->shownValue(QStringLiteral("Alarm rules"), QString::fromUtf8(caption));
+    };
+    const QList<QTreeWidgetItem*> group = summary()->tree()->findItems(QStringLiteral("Alarm rules"), Qt::MatchExactly);
+    ASSERT_EQ(group.size(), 1);
+    ASSERT_EQ(group[0]->childCount(), 4);
+    // Each rule: its caption, whether it was raised, then when, the time
+    // beyond and the longest run beyond.
+    const struct {
+        const char* caption;
+        const char* state;
+        QStringList rows;
+    } shown[] = {
+        {"CH1 (C) above 8 for 60 min (cumulative)", "Raised",
+         {"Raised at", "2011-03-08 15:05:30", "Time beyond", "05:00:00", "Longest run beyond", "05:00:00"}},
+        {"CH1 (C) below 2 for 60 min (cumulative)", "Not raised",
+         {"Time beyond", "00:00:00", "Longest run beyond", "00:00:00"}},
+        // 300 records are 42 rounds of seven (three above 11.5 each) and six
+        // more (two above): 128 records, a minute each.
+        {"CH1 (C) above 11.5 for 2 min (consecutive)", "Raised",
+         {"Raised at", "2011-03-08 14:11:30", "Time beyond", "02:08:00", "Longest run beyond", "00:03:00"}},
+        {"CH1 (C) above 12 for 5 min (cumulative)", "Raised",
+         {"Raised at", "2011-03-08 14:25:30", "Time beyond", "01:25:00", "Longest run beyond", "00:02:00"}},
+    };
+    for (int r = 0; r < 4; ++r) {
+        const QTreeWidgetItem* item = group[0]->child(r);
+        EXPECT_EQ(item->text(0), QString::fromUtf8(shown[r].caption));
+        EXPECT_EQ(item->text(1), QString::fromUtf8(shown[r].state));
+        EXPECT_EQ(rule(shown[r].caption), QString::fromUtf8(shown[r].state));
+        QStringList rows;
+        for (int k = 0; k < item->childCount(); ++k)
+            rows << item->child(k)->text(0) << item->child(k)->text(1);
+        EXPECT_EQ(rows, shown[r].rows) << shown[r].caption;
+    }
+
+    // The dialog starts from the rules saved.
+    EditLimits([](CAlarmLimitsDlg* d) {
+        EXPECT_EQ(d->rulesTable()->rowCount(), 4);
+        EXPECT_EQ(d->rulesTable()->item(2, CAlarmLimitsDlg::ValueColumn)->text(), QStringLiteral("11.5"));
+        d->reject();
+    });
+}
+
 TEST_F(AlarmLimitsWindowTest, SummaryFollowsTheDateQuery)
 {
     Start(QString(), true);
@@ -436,9 +651,11 @@ TEST_F(ConnectLimitsTest, ThresholdsReplaceEarlierThresholdsButNotTheUsersLimits
 {
     LogLimits earlier;
     earlier.channel[0].high = 5.0;
+    earlier.rules = PresetRulesFor(RulePresets()[1], 1);
     SaveLimits(LoggerId, earlier, false);
     Connect();
     EXPECT_EQ(LoadLimits(LoggerId).channel[0].high, 30.0);
+    EXPECT_EQ(LoadLimits(LoggerId).rules, earlier.rules) << "the thresholds replace the limits, not the rules";
     frame->action(cmd::Disconnect)->trigger();
     ASSERT_TRUE(WaitUntil([this] { return !frame->link().pausing(); }));
 

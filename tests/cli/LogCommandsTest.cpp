@@ -171,6 +171,25 @@ TEST_F(CliTest, ExitCodesAndMessages)
         {"limits in lines", {"info", "@room.logu", "--limit", "1:21:24", "--limit", "2::"}, 0,
          "Above: 1 excursion, 12:00:00, first at 2011-03-10 12:00:00", nullptr},
         {"interval in lines", {"info", "@room.logu"}, 0, "Interval:      12:00:00", nullptr},
+        // --rule CH:above|below:VALUE:MINUTES[:cumulative]
+        {"rule with three parts", {"info", "@room.logu", "--rule", "1:above:8"}, 2, nullptr,
+         "--rule 1:above:8: give CH:above|below:VALUE:MINUTES[:cumulative]"},
+        {"rule of no direction", {"info", "@room.logu", "--rule", "1:over:8:60"}, 2, nullptr,
+         "Direction: \"over\" is neither above nor below."},
+        {"rule with a negative delay", {"export", "@room.logu", "--pdf", "@o.pdf", "--rule", "1:above:8:-5"}, 2,
+         nullptr, "Delay: -5 minutes is negative"},
+        {"rule with a delay that is no number", {"info", "@room.logu", "--rule", "1:above:8:soon"}, 2, nullptr,
+         "Delay: \"soon\" is not a number of minutes."},
+        {"rule of another kind", {"info", "@room.logu", "--rule", "1:above:8:60:often"}, 2, nullptr,
+         "Kind: \"often\" is neither consecutive nor cumulative."},
+        {"rule outside the channel's range", {"info", "@room.logu", "--rule", "2:above:150:60"}, 2, nullptr,
+         "--rule 2:above:150:60: Value: 150 is outside the range of CH2 (%RH), 0 to 100."},
+        {"rule on a channel the log lacks", {"info", "@room.logu", "--rule", "3:above:8:60"}, 2, nullptr,
+         "Channel: the log has no channel 3."},
+        {"rule in lines", {"info", "@room.logu", "--rule", "1:above:21:1440"}, 0,
+         "Rule above 21 for 1440 min (consecutive): raised at 2011-03-10 00:00:00, 2 d 00:00:00 beyond, "
+         "longest run 2 d 00:00:00",
+         nullptr},
     };
     for (const CliCase& k : cases) {
         QStringList args;
@@ -279,6 +298,57 @@ TEST_F(CliTest, JsonLimitsComeFromTheOptionOrElseFromTheKeptOnes)
     const QJsonObject given = infoWith({"--limit", "1::30"});
     EXPECT_EQ(given["limitLow"].toArray(), QJsonArray({QJsonValue(), QJsonValue(), QJsonValue()}));
     EXPECT_EQ(given["excursionsAbove"].toArray(), QJsonArray({0, QJsonValue(), QJsonValue()}));
+}
+
+TEST_F(CliTest, JsonAlarmsComeFromTheOptionOrElseFromTheKeptRules)
+{
+    // room.logu, twelve hours apart: channel 1 is 20 … 25, above 21 from the
+    // third record on (four records, 48 hours); channel 2 is 50.5 … 55.5,
+    // below 53 in the first three records.
+    EXPECT_FALSE(InfoJson({path("room.logu")}).contains(QStringLiteral("alarms"))) << "no rules, no alarms";
+    const QJsonObject o = InfoJson({path("room.logu"), "--rule", "1:above:21:1440", "--rule", "1:above:21:2880",
+                                    "--rule", "2:below:53:720:cumulative"});
+    const QJsonArray alarms = o["alarms"].toArray();
+    ASSERT_EQ(alarms.size(), 3);
+    const QJsonObject first{{"channel", 1},           {"direction", "above"},
+                            {"value", 21},            {"minutes", 1440},
+                            {"cumulative", false},    {"raised", true},
+                            {"raisedAt", "20110310000000"}, {"secondsBeyond", 4 * 43200},
+                            {"longestSeconds", 4 * 43200},  {"rule", "1:above:21:1440:consecutive:C"}};
+    EXPECT_EQ(alarms[0].toObject(), first);
+    // Exactly 48 hours beyond is not more than a delay of 2880 minutes.
+    EXPECT_EQ(alarms[1]["raised"].toBool(), false);
+    EXPECT_TRUE(alarms[1]["raisedAt"].isNull());
+    EXPECT_EQ(alarms[1]["secondsBeyond"].toInt(), 4 * 43200);
+    EXPECT_EQ(alarms[2]["cumulative"].toBool(), true);
+    EXPECT_EQ(alarms[2]["raisedAt"].toString(), QStringLiteral("20110308120000"));
+    EXPECT_EQ(alarms[2]["rule"].toString(), QStringLiteral("2:below:53:720:cumulative"));
+    EXPECT_FALSE(o.contains(QStringLiteral("limitLow"))) << "rules are no limits";
+
+    // Rules kept for the logger are used when no --rule is given, also beside
+    // a --limit; --rule replaces them.
+    QTemporaryDir config;
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+        LogLimits kept;
+        kept.rules = PresetRulesFor(RulePresets()[1], 1);  // above 8 °C, below 2 °C, an hour in all
+        SaveLimits("AB12345678", kept, true);
+    }
+    const auto alarmsWith = [&](const QStringList& extra) {
+        const CliRun run = RunCli(QStringList{"info", path("room.logu"), "--json"} + extra, config.path());
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        return QJsonDocument::fromJson(run.out.toUtf8()).object()["alarms"].toArray();
+    };
+    const QJsonArray stored = alarmsWith({});
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0]["value"].toDouble(), 8.0);
+    // Every record is above 8 °C, and one record counts twelve hours.
+    EXPECT_EQ(stored[0]["raisedAt"].toString(), QStringLiteral("20110308000000"));
+    EXPECT_EQ(alarmsWith({"--limit", "1::30"}).size(), 2);
+    const QJsonArray given = alarmsWith({"--rule", "2:above:55:0"});
+    ASSERT_EQ(given.size(), 1);
+    EXPECT_EQ(given[0]["channel"].toInt(), 2);
+    EXPECT_EQ(given[0]["raisedAt"].toString(), QStringLiteral("20110310120000"));
 }
 
 TEST_F(CliTest, JsonFloatsReadBackAsTheSameFloat)

@@ -135,6 +135,65 @@ TEST_F(PdfReportTest, TwoPagesWithTheSummaryAndTheLogsDigest)
     }
 }
 
+TEST_F(PdfReportTest, AlarmRulesFollowTheLimitsWithWhenEachWasRaised)
+{
+    if (!PopplerAvailable())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    // CH1 is above 6 from 08:10 to 08:30 (five records, 25 minutes), above 8
+    // in two runs of 10 and 5 minutes; CH2 is below 42 from 08:20 to 08:35.
+    limits.rules = PresetRulesFor(RulePresets()[1], 1);
+    for (const char* text : {"1:above:6:10", "2:below:42:10:cumulative"})
+        limits.rules.push_back(FitRuleToLog(ParseRuleText(QString::fromLatin1(text)).rule, store).rule);
+    const QString pdf = dir.filePath(QStringLiteral("rules.pdf"));
+    ASSERT_TRUE(ExportPdfReport(pdf, store, limits, madeAt).ok);
+    const QString summary = PageText(pdf, 2);
+    const std::string text = summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("Alarm rules"))) << text;
+    const char* rows[] = {
+        "CH1\\s+above 8 for 60 min \\(cumulative\\)\\s+No\\s+-\\s+00:15:00\\s+00:10:00",
+        "CH1\\s+below 2 for 60 min \\(cumulative\\)\\s+No\\s+-\\s+00:00:00\\s+00:00:00",
+        // The third record of the run passes ten minutes: 08:20.
+        "CH1\\s+above 6 for 10 min \\(consecutive\\)\\s+Yes\\s+2024-03-05 08:20:00\\s+00:25:00\\s+00:25:00",
+        "CH2\\s+below 42 for 10 min \\(cumulative\\)\\s+Yes\\s+2024-03-05 08:30:00\\s+00:20:00\\s+00:20:00",
+    };
+    for (const char* row : rows)
+        EXPECT_TRUE(summary.contains(QRegularExpression(QString::fromLatin1(row)))) << row << " missing in\n" << text;
+    // The rules come after the limits and before the digest and the signature lines.
+    EXPECT_LT(summary.indexOf(QStringLiteral("Alarm limits and excursions")), summary.indexOf(QStringLiteral("Alarm rules")));
+    EXPECT_LT(summary.indexOf(QStringLiteral("Alarm rules")), summary.indexOf(QStringLiteral("Reviewed by")));
+    const QString info = QString::fromUtf8(RunTool(QStringLiteral("/usr/bin/pdfinfo"), {pdf}));
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\n")))) << info.toStdString();
+}
+
+TEST_F(PdfReportTest, RulesBeyondThePageGoOnAPageOfTheirOwnBeforeTheLinesToSign)
+{
+    if (!PopplerAvailable())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    for (int v = 1; v <= 30; ++v)
+        limits.rules.push_back(
+            FitRuleToLog(ParseRuleText(QStringLiteral("1:above:%1:10").arg(v)).rule, store).rule);
+    const QString pdf = dir.filePath(QStringLiteral("many.pdf"));
+    ASSERT_TRUE(ExportPdfReport(pdf, store, limits, madeAt).ok);
+    const QString info = QString::fromUtf8(RunTool(QStringLiteral("/usr/bin/pdfinfo"), {pdf}));
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\n")))) << info.toStdString();
+    const QString second = PageText(pdf, 2), third = PageText(pdf, 3);
+    EXPECT_FALSE(second.contains(QStringLiteral("Reviewed by"))) << second.toStdString();
+    EXPECT_TRUE(third.contains(QStringLiteral("Alarm rules (continued)"))) << third.toStdString();
+    EXPECT_TRUE(third.contains(QStringLiteral("Reviewed by"))) << third.toStdString();
+    EXPECT_TRUE(third.contains(QStringLiteral("SHA-256"))) << third.toStdString();
+    EXPECT_LT(third.indexOf(QStringLiteral("above 30 for")), third.indexOf(QStringLiteral("Reviewed by")));
+    // Every rule once, in order.
+    const QString both = second + third;
+    int at = 0;
+    for (int v = 1; v <= 30; ++v) {
+        const QRegularExpression row(QStringLiteral("CH1\\s+above %1 for 10 min").arg(v));
+        EXPECT_EQ(both.count(row), 1) << v;
+        const int found = int(both.indexOf(row));
+        EXPECT_GT(found, at) << v;
+        at = found;
+    }
+}
+
 TEST_F(PdfReportTest, UnsavedLogAndNoLimitsAreSaidPlainly)
 {
     if (!PopplerAvailable())
@@ -147,6 +206,7 @@ TEST_F(PdfReportTest, UnsavedLogAndNoLimitsAreSaidPlainly)
     const QString summary = PageText(pdf + QStringLiteral(".pdf"), 2);
     EXPECT_TRUE(summary.contains(QStringLiteral("The log has not been saved to a file."))) << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("No alarm limits are set for this logger."))) << summary.toStdString();
+    EXPECT_FALSE(summary.contains(QStringLiteral("Alarm rules"))) << "no rules, no rules section";
 }
 
 TEST_F(PdfReportTest, UnreadableLogFileIsNamedNotHashed)

@@ -79,4 +79,40 @@ TEST_F(LimitSettingsTest, DamagedIdsStayApartAndStoredGarbageIsUnset)
     EXPECT_FALSE(LoadLimits("3333333333").any());
 }
 
+TEST_F(LimitSettingsTest, RulesRoundTripBesideTheLimitsAndBadOnesAreLeftOut)
+{
+    LogLimits a;
+    a.channel[0].high = 8;
+    for (const char* text : {"1:above:8:60:cumulative:C", "1:below:-0.5:7.5:consecutive:F", "2:above:80.25:0:consecutive"})
+        a.rules.push_back(ParseStoredRule(QString::fromLatin1(text)).rule);
+    SaveLimits("4444444444", a, true);
+    const LogLimits back = LoadLimits("4444444444");
+    EXPECT_EQ(back.rules, a.rules);
+    EXPECT_EQ(back.channel[0].high, 8.0);
+
+    // Rules alone keep an entry even when no limit is set and the user did
+    // not choose them; saving without rules leaves none behind.
+    LogLimits rulesOnly;
+    rulesOnly.rules = {a.rules[0]};
+    SaveLimits("5555555555", rulesOnly, false);
+    EXPECT_EQ(LoadLimits("5555555555").rules, rulesOnly.rules);
+    SaveLimits("4444444444", LogLimits{}, true);
+    EXPECT_TRUE(LoadLimits("4444444444").rules.empty());
+
+    {
+        QSettings s(QString::fromLatin1(LimitSettingsOrganization), QString::fromLatin1(LimitSettingsApplication));
+        s.beginGroup(QStringLiteral("Alarm Limits/6666666666"));
+        s.beginWriteArray(QStringLiteral("Rules"), 3);
+        const char* kept[] = {"1:sideways:8:60:cumulative", "1:above:8:-1:cumulative:C", "1:above:8:60:cumulative:C"};
+        for (int k = 0; k < 3; ++k) {
+            s.setArrayIndex(k);
+            s.setValue(QStringLiteral("Rule"), QString::fromLatin1(kept[k]));
+        }
+        s.endArray();
+    }
+    const LogLimits damaged = LoadLimits("6666666666");
+    ASSERT_EQ(damaged.rules.size(), 1u);
+    EXPECT_EQ(RuleKeyText(damaged.rules[0]), QStringLiteral("1:above:8:60:cumulative:C"));
+}
+
 }  // namespace
