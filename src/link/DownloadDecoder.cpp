@@ -181,6 +181,24 @@ struct StreamSurvey {
     uint32_t invalidStamp = 0;
 };
 
+// Exclusive-or of n bytes, eight at a time.
+uint8_t exclusiveOr(const uint8_t* bytes, int64_t n)
+{
+    uint64_t wide = 0;
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        wide ^= word;
+    }
+    uint8_t sum = 0;
+    for (; i < n; ++i)
+        sum ^= bytes[i];
+    for (int shift = 0; shift < 64; shift += 8)
+        sum ^= uint8_t(wide >> shift);
+    return sum;
+}
+
 StreamSurvey survey(const uint8_t* stream, int64_t length, int recordSize)
 {
     StreamSurvey s;
@@ -220,10 +238,7 @@ StreamSurvey survey(const uint8_t* stream, int64_t length, int recordSize)
             s.stop = StreamFault::BrokenFraming;
             break;
         }
-        uint8_t sum = 0;
-        for (int64_t i = 4; i < size - 5; ++i)
-            sum ^= packet[i];
-        if (sum == packet[size - 5]) {
+        if (exclusiveOr(packet + 4, size - 9) == packet[size - 5]) {
             ++s.checksumsPassed;
         } else {
             ++s.checksumsFailed;
