@@ -41,8 +41,8 @@ struct DecodeResult {
     bool numbered = false;
     int packetTotal = 0;
     // The packets' checksum bytes follow the frames' rule and were checked.
-    // A logger whose every packet fails that rule computes them otherwise,
-    // and its checksums say nothing.
+    // A logger whose packets fail that rule (one passing by chance aside)
+    // computes them otherwise, and its checksums say nothing.
     bool checksummed = false;
 };
 
