@@ -170,6 +170,9 @@ namespace {
 struct StreamSurvey {
     int packets = 0;              // whole packets walked, an empty one included
     StreamFault stop = StreamFault::None;  // why the walk stopped before the end
+    // The first packet whose number does not follow. The walk goes on past
+    // it, so that the packets after it also tell whether the checksums count.
+    int firstOutOfSequence = 0;
     int carriedNumber = 0, carriedTotal = 0;
     int emptyPacket = 0;          // the packet of no records that ended the walk
     bool emptyEndsEarly = false;  // packets or bytes were still to follow it
@@ -199,12 +202,24 @@ uint8_t exclusiveOr(const uint8_t* bytes, int64_t n)
     return sum;
 }
 
+// A logger that frames its packets as its other answers are framed does so
+// for every packet. The stream shows it by its first packet's head, by the
+// tail of its last, or by one packet's tail followed by the next one's head
+// anywhere in it, so that noise in the first bytes does not hide it.
+bool framedStream(const uint8_t* stream, int64_t length)
+{
+    if (length < 4)
+        return false;
+    if (std::memcmp(stream, FrameHead, 4) == 0 || std::memcmp(stream + length - 4, FrameTail, 4) == 0)
+        return true;
+    static constexpr uint8_t Boundary[8] = {0x29, 0x7D, 0x7E, 0x04, 0x01, 0x16, 0x7B, 0x28};
+    return std::search(stream, stream + length, std::begin(Boundary), std::end(Boundary)) != stream + length;
+}
+
 StreamSurvey survey(const uint8_t* stream, int64_t length, int recordSize)
 {
     StreamSurvey s;
-    // A logger that frames its packets as the other answers are framed does so
-    // for every packet; the first packet's head tells.
-    const bool framed = length >= 4 && std::memcmp(stream, FrameHead, 4) == 0;
+    const bool framed = framedStream(stream, length);
     int64_t p = 0;
     while (p < length) {
         const int index = s.packets + 1;
@@ -222,11 +237,11 @@ StreamSurvey survey(const uint8_t* stream, int64_t length, int recordSize)
         if (index == 1) {
             s.numbered = number == 1 && total >= 1;
             s.total = s.numbered ? total : 0;
-        } else if (s.numbered && (number != index || total != s.total || number > total)) {
-            s.stop = StreamFault::OutOfSequence;
+        } else if (s.numbered && s.firstOutOfSequence == 0
+                   && (number != index || total != s.total || number > total)) {
+            s.firstOutOfSequence = index;
             s.carriedNumber = number;
             s.carriedTotal = total;
-            break;
         }
         const int n = packet[20];
         const int64_t size = PacketHead + int64_t(n) * recordSize + PacketTail;
@@ -276,8 +291,9 @@ DecodeResult DownloadDecoder::Decode(const uint8_t* stream, int32_t length, LogS
         return result;
     const StreamSurvey s = survey(stream, length, recordSize);
     result.packets = s.packets;
-    result.numbered = s.numbered;
-    result.packetTotal = s.total;
+    // Numbers that broke somewhere tell nothing, the first packet's total included.
+    result.numbered = s.numbered && s.firstOutOfSequence == 0;
+    result.packetTotal = result.numbered ? s.total : 0;
 
     // The frames' checksum rule holds for this logger when most of its
     // packets pass it, or all but one: by chance a packet passes a rule it
@@ -286,8 +302,9 @@ DecodeResult DownloadDecoder::Decode(const uint8_t* stream, int32_t length, LogS
     result.checksummed = passed >= 1 && (passed > failed || failed == 1);
 
     // The first packet not to be taken: damaged first (a damaged packet's
-    // odd time stamps and record count are the damage's doing), then an
-    // invalid date, an empty packet before the end, and where the walk stopped.
+    // odd time stamps and numbers are the damage's doing), then an invalid
+    // date, a number out of sequence, an empty packet before the end, and
+    // where the walk stopped.
     int bad = 0;
     auto consider = [&](int packet, StreamFault fault) {
         if (packet >= 1 && (bad == 0 || packet < bad)) {
@@ -298,6 +315,7 @@ DecodeResult DownloadDecoder::Decode(const uint8_t* stream, int32_t length, LogS
     if (result.checksummed)
         consider(s.firstFailedChecksum, StreamFault::DamagedPacket);
     consider(s.firstInvalidDate, StreamFault::InvalidTimestamp);
+    consider(s.firstOutOfSequence, StreamFault::OutOfSequence);
     if (s.emptyEndsEarly)
         consider(s.emptyPacket, StreamFault::EmptyPacket);
     if (s.stop != StreamFault::None)

@@ -46,6 +46,21 @@ struct DecodeResult {
     bool checksummed = false;
 };
 
+// Packet: the envelope of a frame (head 01 16 7B 28, identity, letter,
+// status), then the number of packets and this packet's number (uint16 each,
+// at offsets 16 and 18), n (uint8) at offset 20, n records, the checksum byte
+// (exclusive-or of bytes 4 up to it) and the tail 29 7D 7E 04. Record: a
+// 32-bit time word, then channel 1 and, for loggers of two or more channels,
+// channel 2, each an int16 of tenths.
+//
+// Line noise must not become readings, so the stream is checked before a
+// record is taken: where the stream shows the frames' head and tail, every
+// packet must begin with the one and end with the other; where the first
+// packet is number 1 of N, the packets must count 1, 2, 3 … of N; every time
+// stamp must be a real date; and where the packets' checksums follow the
+// frames' rule (most pass, or all but one), a packet that fails it is
+// damaged. The decoding keeps the whole packets before the first one that
+// fails.
 class DownloadDecoder {
 public:
     // The humidity used for the dew point when a reading is 0 or below, where

@@ -196,13 +196,14 @@ TEST(DownloadDecoderTest, PacketNumbersFollowOneAnotherOnceTheFirstIsOne)
          StreamFault::None, 0, 0, 0},
         {"first of 0: unread", fakelink::Concat({Packet(one, 2, 1, 0), Packet(one, 2, 2, 0)}), false, 0,
          StreamFault::None, 0, 0, 0},
-        {"1 of 2, then 1 of 2", fakelink::Concat({Packet(one, 2, 1, 2), Packet(one, 2, 1, 2)}), true, 2,
+        // Numbers that break tell nothing more, the announced total included.
+        {"1 of 2, then 1 of 2", fakelink::Concat({Packet(one, 2, 1, 2), Packet(one, 2, 1, 2)}), false, 0,
          StreamFault::OutOfSequence, 2, 1, 2},
-        {"1 of 4, then 3 of 4", fakelink::Concat({Packet(one, 2, 1, 4), Packet(one, 2, 3, 4)}), true, 4,
+        {"1 of 4, then 3 of 4", fakelink::Concat({Packet(one, 2, 1, 4), Packet(one, 2, 3, 4)}), false, 0,
          StreamFault::OutOfSequence, 2, 3, 4},
-        {"1 of 2, then 2 of 3", fakelink::Concat({Packet(one, 2, 1, 2), Packet(one, 2, 2, 3)}), true, 2,
+        {"1 of 2, then 2 of 3", fakelink::Concat({Packet(one, 2, 1, 2), Packet(one, 2, 2, 3)}), false, 0,
          StreamFault::OutOfSequence, 2, 2, 3},
-        {"2 of 1", fakelink::Concat({Packet(one, 2, 1, 1), Packet(one, 2, 2, 1)}), true, 1,
+        {"2 of 1", fakelink::Concat({Packet(one, 2, 1, 1), Packet(one, 2, 2, 1)}), false, 0,
          StreamFault::OutOfSequence, 2, 2, 1},
     };
     for (const Case& k : cases) {
@@ -309,6 +310,53 @@ TEST(DownloadDecoderTest, DamageKeepsTheWholePacketsBeforeIt)
         }
     }
 }
+// Every single flipped bit, lost byte and added byte anywhere in a stream:
+// what is taken is always the logger's own records, in whole packets from the
+// first, and never the whole stream unless the damage touched no reading.
+TEST(DownloadDecoderTest, NoSingleFaultOnTheLineBecomesReadings)
+{
+    Bytes good;
+    for (int p = 0; p < 4; ++p) {
+        const Bytes packet = Packet(recordsOf(p), 2, uint16_t(p + 1), 4);
+        good.insert(good.end(), packet.begin(), packet.end());
+    }
+    const size_t packetSize = good.size() / 4;
+
+    LogStore reference;
+    ASSERT_EQ(decode(good, reference).recordCount, 12u);
+
+    auto check = [&](const Bytes& spoilt, const std::string& what, size_t at) {
+        LogStore store;
+        const DecodeResult r = decode(spoilt, store);
+        ASSERT_EQ(r.recordCount % 3, 0u) << what;
+        for (uint32_t i = 0; i < r.recordCount; ++i) {
+            ASSERT_EQ(stampOf(store, i), stampOf(reference, i)) << what << ", record " << i;
+            ASSERT_EQ(store.value[1][i], reference.value[1][i]) << what << ", record " << i;
+            ASSERT_EQ(store.value[2][i], reference.value[2][i]) << what << ", record " << i;
+        }
+        // Damage to a packet's head bytes may be harmless; any other leaves
+        // the damaged packet and those after it out.
+        const size_t inPacket = at % packetSize;
+        if (r.fault == StreamFault::None)
+            ASSERT_LT(inPacket, 4u) << what << " was taken as sound";
+        else
+            ASSERT_LE(r.recordCount, 3 * (at / packetSize)) << what;
+    };
+    for (size_t at = 0; at < good.size(); ++at) {
+        for (int bit = 0; bit < 8; ++bit) {
+            Bytes flipped = good;
+            flipped[at] ^= uint8_t(1u << bit);
+            check(flipped, "bit " + std::to_string(bit) + " of byte " + std::to_string(at) + " flipped", at);
+        }
+        Bytes dropped = good;
+        dropped.erase(dropped.begin() + long(at));
+        check(dropped, "byte " + std::to_string(at) + " lost", at);
+        Bytes added = good;
+        added.insert(added.begin() + long(at), uint8_t(0x5A));
+        check(added, "a byte added before byte " + std::to_string(at), at);
+    }
+}
+
 // The checksum byte of another make of logger: the sum of bytes 4 up to it.
 void useOtherChecksum(Bytes& packet)
 {
