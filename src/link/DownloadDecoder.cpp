@@ -232,6 +232,16 @@ StreamSurvey survey(const uint8_t* stream, int64_t length, int recordSize)
             s.stop = StreamFault::BrokenFraming;
             break;
         }
+        const int n = packet[20];
+        const int64_t size = PacketHead + int64_t(n) * recordSize + PacketTail;
+        if (size > length - p) {
+            s.stop = StreamFault::CutInPacket;
+            break;
+        }
+        if (framed && std::memcmp(packet + size - 4, FrameTail, 4) != 0) {
+            s.stop = StreamFault::BrokenFraming;
+            break;
+        }
         const int total = le16u(packet + 16);
         const int number = le16u(packet + 18);
         if (index == 1) {
@@ -242,16 +252,6 @@ StreamSurvey survey(const uint8_t* stream, int64_t length, int recordSize)
             s.firstOutOfSequence = index;
             s.carriedNumber = number;
             s.carriedTotal = total;
-        }
-        const int n = packet[20];
-        const int64_t size = PacketHead + int64_t(n) * recordSize + PacketTail;
-        if (size > length - p) {
-            s.stop = StreamFault::CutInPacket;
-            break;
-        }
-        if (framed && std::memcmp(packet + size - 4, FrameTail, 4) != 0) {
-            s.stop = StreamFault::BrokenFraming;
-            break;
         }
         if (exclusiveOr(packet + 4, size - 9) == packet[size - 5]) {
             ++s.checksumsPassed;

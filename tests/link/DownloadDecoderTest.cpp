@@ -258,6 +258,8 @@ const Damage Damages[] = {
      StreamFault::DamagedPacket},
     {"a byte lost in a record", [](std::vector<Bytes>& p, size_t k) { p[k].erase(p[k].begin() + 30); },
      StreamFault::BrokenFraming, StreamFault::CutInPacket},
+    {"a byte lost in the packet numbers", [](std::vector<Bytes>& p, size_t k) { p[k].erase(p[k].begin() + 18); },
+     StreamFault::BrokenFraming, StreamFault::BrokenFraming},
     {"a byte added in a record", [](std::vector<Bytes>& p, size_t k) { p[k].insert(p[k].begin() + 30, 0x00); },
      StreamFault::BrokenFraming, StreamFault::BrokenFraming},
     {"a record count too large", [](std::vector<Bytes>& p, size_t k) { p[k][20] = 4; },
