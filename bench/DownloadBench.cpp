@@ -15,17 +15,27 @@
 namespace {
 
 // Packets of 255 two-channel records, back to back, until the buffer is
-// full; readings wander like a day in a cold room.
+// full, each framed, numbered and checksummed as a logger sends it, so that
+// every check of the stream runs; readings wander like a day in a cold room.
 const std::vector<uint8_t>& fullStream()
 {
     static const std::vector<uint8_t> stream = [] {
+        constexpr int PacketSize = 21 + 255 * 8 + 5;
+        constexpr int Packets = (LinkSession::DownloadBufferSize + PacketSize - 1) / PacketSize;
         std::vector<uint8_t> s;
-        s.reserve(LinkSession::DownloadBufferSize);
+        s.reserve(size_t(Packets) * PacketSize);
         uint32_t record = 0;
         auto put16 = [&](uint16_t v) { s.push_back(uint8_t(v)); s.push_back(uint8_t(v >> 8)); };
-        while (s.size() < size_t(LinkSession::DownloadBufferSize)) {
-            for (int i = 0; i < 20; ++i)
-                s.push_back(uint8_t(i));
+        for (int packet = 1; packet <= Packets; ++packet) {
+            const size_t start = s.size();
+            for (uint8_t b : {0x01, 0x16, 0x7B, 0x28})
+                s.push_back(b);
+            for (char c : std::string("BENCH00001"))
+                s.push_back(uint8_t(c));
+            s.push_back('X');
+            s.push_back(1);
+            put16(uint16_t(Packets));
+            put16(uint16_t(packet));
             s.push_back(255);
             for (int j = 0; j < 255; ++j, ++record) {
                 const uint32_t seconds = record * 60;
@@ -36,8 +46,12 @@ const std::vector<uint8_t>& fullStream()
                 put16(uint16_t(int16_t(40 + 30 * std::sin(record * 0.01) + record % 7)));
                 put16(uint16_t(int16_t(550 + 200 * std::cos(record * 0.003) + record % 11)));
             }
-            for (int i = 0; i < 5; ++i)
-                s.push_back(0);
+            uint8_t sum = 0;
+            for (size_t i = start + 4; i < s.size(); ++i)
+                sum ^= s[i];
+            s.push_back(sum);
+            for (uint8_t b : {0x29, 0x7D, 0x7E, 0x04})
+                s.push_back(b);
         }
         s.resize(LinkSession::DownloadBufferSize);
         return s;

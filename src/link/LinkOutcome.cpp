@@ -1,6 +1,8 @@
 // The texts of the link's outcomes: one table, looked up by exchange and failure.
 #include "link/LinkOutcome.h"
 
+#include "link/DownloadDecoder.h"
+
 #include <QStringList>
 
 namespace {
@@ -62,6 +64,38 @@ const char* const DownloadPartText = "Only part of the logs could be downloaded 
 const char* const NoLogsText = "No logs were found in the logger.";
 const char* const NoLogsReceivedText = "No logs could be downloaded from the logger.";
 
+QString counted(int count, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
+
+// "packet 7 of 50", or "packet 7" when the packets carry no numbers.
+QString packetPlace(const DownloadOutcome& o)
+{
+    if (o.packetsAnnounced >= 1 && o.faultPacket <= o.packetsAnnounced)
+        return QStringLiteral("packet %1 of %2").arg(o.faultPacket).arg(o.packetsAnnounced);
+    return QStringLiteral("packet %1").arg(o.faultPacket);
+}
+
+// What was kept of a stream that broke off: "360 records from the 6 packets
+// before it were kept".
+QString keptText(const DownloadOutcome& o)
+{
+    if (o.records == 0)
+        return QStringLiteral("no records were kept");
+    return QStringLiteral("%1 from the %2 before it %3 kept")
+        .arg(counted(int(o.records), "record", "records"),
+             o.packetsKept == 1 ? QStringLiteral("packet") : counted(o.packetsKept, "packet", "packets"),
+             QLatin1String(o.records == 1 ? "was" : "were"));
+}
+
+QString capitalised(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
 QString shortfallText(DownloadShortfall shortfall, const DownloadOutcome& o)
 {
     switch (shortfall) {
@@ -73,7 +107,12 @@ QString shortfallText(DownloadShortfall shortfall, const DownloadOutcome& o)
         return QStringLiteral("A log holds at most %1 records; the records after them were not kept.")
             .arg(o.storeCapacity);
     case DownloadShortfall::CutInPacket:
-        return QStringLiteral("The download ended in the middle of a packet; its missing records were not decoded.");
+        if (o.faultPacket <= 1)
+            return QStringLiteral("The download ended after %1, in the middle of the first packet; no records "
+                                  "were kept. Download again.")
+                .arg(counted(o.streamBytes, "byte", "bytes"));
+        return QStringLiteral("The download ended in the middle of %1; %2. Download again.")
+            .arg(packetPlace(o), keptText(o));
     case DownloadShortfall::Stalled:
         return QStringLiteral("The logger stopped sending after packet %1 of %2; the records of the missing "
                               "packets were not received.")
@@ -81,6 +120,27 @@ QString shortfallText(DownloadShortfall shortfall, const DownloadOutcome& o)
             .arg(o.packetsAnnounced);
     case DownloadShortfall::Unplugged:
         return QString::fromLatin1(UnpluggedText);
+    case DownloadShortfall::EmptyPacket:
+        return QStringLiteral("The stream held an empty packet at %1; the records after it were not taken.")
+            .arg(packetPlace(o));
+    case DownloadShortfall::DamagedPacket:
+        return QStringLiteral("%1 was damaged on the line; %2. Download again.")
+            .arg(capitalised(packetPlace(o)), keptText(o));
+    case DownloadShortfall::BrokenFraming:
+        return QStringLiteral("%1 does not begin or end as a packet does: bytes were lost or garbled on the line; "
+                              "%2. Download again.")
+            .arg(capitalised(packetPlace(o)), keptText(o));
+    case DownloadShortfall::OutOfSequence:
+        return QStringLiteral("The packet after packet %1 carries the number %2 of %3: packets were lost or "
+                              "garbled on the line; %4. Download again.")
+            .arg(o.faultPacket - 1)
+            .arg(o.carriedNumber)
+            .arg(o.carriedTotal)
+            .arg(keptText(o));
+    case DownloadShortfall::InvalidTimestamp:
+        return QStringLiteral("%1 holds the time stamp %2, which is no real date: it was damaged on the line; "
+                              "%3. Download again.")
+            .arg(capitalised(packetPlace(o)), o.invalidTimestamp, keptText(o));
     }
     return {};
 }
@@ -106,6 +166,35 @@ QString OutcomeText(const ExchangeOutcome& outcome)
     return text;
 }
 
+void AddStreamFault(DownloadOutcome& outcome, const DecodeResult& decoded, int32_t streamBytes)
+{
+    outcome.streamBytes = streamBytes;
+    if (decoded.numbered)
+        outcome.packetsAnnounced = decoded.packetTotal;
+    DownloadShortfall shortfall;
+    switch (decoded.fault) {
+    case StreamFault::None: return;
+    case StreamFault::EmptyPacket: shortfall = DownloadShortfall::EmptyPacket; break;
+    case StreamFault::CutInPacket: shortfall = DownloadShortfall::CutInPacket; break;
+    case StreamFault::DamagedPacket: shortfall = DownloadShortfall::DamagedPacket; break;
+    case StreamFault::BrokenFraming: shortfall = DownloadShortfall::BrokenFraming; break;
+    case StreamFault::OutOfSequence: shortfall = DownloadShortfall::OutOfSequence; break;
+    case StreamFault::InvalidTimestamp: shortfall = DownloadShortfall::InvalidTimestamp; break;
+    default: return;
+    }
+    outcome.shortfalls.push_back(shortfall);
+    outcome.faultPacket = decoded.faultPacket;
+    outcome.packetsKept = decoded.packetsKept;
+    outcome.carriedNumber = decoded.carriedNumber;
+    outcome.carriedTotal = decoded.carriedTotal;
+    if (decoded.fault == StreamFault::InvalidTimestamp) {
+        const uint32_t w = decoded.invalidStamp;
+        outcome.invalidTimestamp = QString::asprintf("%04u-%02u-%02u %02u:%02u:%02u", 2000 + ((w >> 26) & 0x3F),
+                                                     (w >> 22) & 0x0F, (w >> 17) & 0x1F, (w >> 12) & 0x1F,
+                                                     (w >> 6) & 0x3F, w & 0x3F);
+    }
+}
+
 QString OutcomeText(const DownloadOutcome& outcome)
 {
     if (outcome.refused != LinkFailure::None)
@@ -114,7 +203,10 @@ QString OutcomeText(const DownloadOutcome& outcome)
     if (!outcome.taken) {
         // The logger's first packet announced no records: the dialog keeps the
         // end of the stream as its text.
+        // Records that came after it were not taken: say so.
         lines << QString::fromLatin1(DownloadFinishedText);
+        for (DownloadShortfall shortfall : outcome.shortfalls)
+            lines << shortfallText(shortfall, outcome);
         if (outcome.linkLost)
             lines << QString::fromLatin1(UnpluggedText);
         return lines.join(QStringLiteral("\r\n"));

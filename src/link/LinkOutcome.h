@@ -51,6 +51,13 @@ enum class DownloadShortfall {
     CutInPacket,  // the stream ended inside a packet
     Stalled,      // the logger stopped before its last packet, by the packets' own numbers
     Unplugged,    // the port failed during the download
+    // The stream itself shows that a packet cannot be taken; the whole
+    // packets before it were kept.
+    EmptyPacket,       // a packet of no records came before the stream's end
+    DamagedPacket,     // its checksum fails where the other packets' pass
+    BrokenFraming,     // it does not begin or end as the stream's packets do
+    OutOfSequence,     // its number does not follow the packet before it
+    InvalidTimestamp,  // one of its time stamps is no real date
 };
 
 struct DownloadOutcome {
@@ -72,7 +79,16 @@ struct DownloadOutcome {
     int32_t bufferSize = 0;        // BufferFull: the download buffer's size
     uint32_t storeCapacity = 0;    // StoreFull: records a log holds
     int packetsReceived = 0;       // Stalled: packets that arrived
-    int packetsAnnounced = 0;      // Stalled: packets the logger announced
+    int packetsAnnounced = 0;      // packets the logger announced; 0 when its packets are not numbered
+    // The stream's own faults (CutInPacket, EmptyPacket, DamagedPacket,
+    // BrokenFraming, OutOfSequence, InvalidTimestamp): where the records
+    // stopped being taken.
+    int faultPacket = 0;           // the packet, 1, 2, 3 … in stream order
+    int packetsKept = 0;           // the whole packets before it, whose records were kept
+    int carriedNumber = 0;         // OutOfSequence: the number and total the packet carried
+    int carriedTotal = 0;
+    QString invalidTimestamp;      // InvalidTimestamp: the time stamp, "2011-13-09 08:44:44"
+    int32_t streamBytes = 0;       // the bytes of the stream that arrived
     // The port failed before the stream was over. With no shortfall, the
     // packets' numbers show that every packet had arrived.
     bool linkLost = false;
@@ -83,6 +99,12 @@ struct DownloadOutcome {
     // Every record the logger announced is in the store.
     bool complete() const { return refused == LinkFailure::None && taken && shortfalls.empty(); }
 };
+
+struct DecodeResult;
+
+// Adds the fault the decoding found in a stream of streamBytes bytes, if any,
+// with where it lay, to a download's outcome.
+void AddStreamFault(DownloadOutcome& outcome, const DecodeResult& decoded, int32_t streamBytes);
 
 // The text the message dialog shows when an exchange ends this way; empty
 // when it ends without a message (a good connect or read, a question

@@ -581,13 +581,14 @@ void LinkSession::DecodeDownload()
         decodedCount_ = int32_t(decoded.recordCount);
     }
     // A packet of no records ends the stream. When it comes first the logger
-    // had nothing and nothing is taken; after records it only marks the end,
-    // and the records before it are kept rather than thrown away.
-    if (decoded.emptyPacket && decoded.recordCount == 0) {
+    // had nothing and nothing is taken; after records it marks the end, and
+    // the records before it are kept rather than thrown away.
+    if (decoded.emptyPacket == 1) {
         outcome.taken = false;
+        AddStreamFault(outcome, decoded, downloadLength_);
         activeCommand_ = NoCommand;
         noticeState();
-        if (outcome.linkLost)
+        if (outcome.linkLost || !outcome.shortfalls.empty())
             messages_.UpdateMessage(OutcomeText(outcome), true);
         if (observer_)
             observer_->OnDownloadEnded(outcome);
@@ -605,9 +606,9 @@ void LinkSession::DecodeDownload()
         outcome.shortfalls.push_back(DownloadShortfall::StoreFull);
         outcome.storeCapacity = LogCapacity;
     }
-    if (decoded.cutShort)
-        outcome.shortfalls.push_back(DownloadShortfall::CutInPacket);
-    const bool counted = decoded.numbered && downloadDropped_ == 0 && !decoded.storeFull;
+    AddStreamFault(outcome, decoded, downloadLength_);
+    const bool counted =
+        decoded.numbered && downloadDropped_ == 0 && !decoded.storeFull && decoded.fault == StreamFault::None;
     const bool allPackets = counted && decoded.packets == decoded.packetTotal;
     if (counted && !allPackets && !downloadLinkLost_) {
         outcome.shortfalls.push_back(DownloadShortfall::Stalled);

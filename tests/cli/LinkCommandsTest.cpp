@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -173,6 +174,98 @@ TEST_F(LinkCommandsTest, ClockAndEraseReportTheirResult)
     EXPECT_EQ(run.out, "Successfully to delete all the logs from the logger.\n");
     EXPECT_TRUE(Run({"setup", "--port", sim.device()}).out.contains(QLatin1String("6. Log Count           0")));
 }
+
+// Line faults on a real line. The simulator holds 500 records, sent as 13
+// packets of 40 (346 bytes each; the last holds 20) from 2011-03-09 08:44:44,
+// one a minute, and spoils its download stream. The command keeps only the
+// whole packets before the fault, names the file after the last of their
+// records, says where the stream broke, and exits with 1.
+struct StreamFaultCase {
+    const char* name;
+    QStringList fault;
+    int exitCode;
+    const char* message;
+    const char* file;  // "" when nothing may be saved
+    uint32_t records;
+};
+
+void PrintTo(const StreamFaultCase& c, std::ostream* out) { *out << c.name; }
+
+class LinkCommandsStreamTest : public LinkCommandsTest, public ::testing::WithParamInterface<StreamFaultCase> {};
+
+TEST_P(LinkCommandsStreamTest, DownloadKeepsTheWholePacketsBeforeTheFault)
+{
+    const StreamFaultCase& c = GetParam();
+    StartSimulator(QStringList{"--records", "500", "--start", "20110309084444", "--name", "ROOM", "--fault-on", "W",
+                               "--fault"}
+                   + c.fault);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const CliRun run = Run({"download", "--port", sim.device(), "--folder", folder.path()});
+    EXPECT_EQ(run.exitCode, c.exitCode) << Show(run);
+    EXPECT_TRUE(run.out.contains(QLatin1String(c.message))) << Show(run);
+
+    const QStringList saved = QDir(folder.path() + QStringLiteral("/Logfiles")).entryList(QDir::Files);
+    if (QByteArray(c.file).isEmpty()) {
+        EXPECT_TRUE(saved.isEmpty()) << saved.join(' ').toStdString();
+        EXPECT_FALSE(run.out.contains(QLatin1String("Saved:"))) << Show(run);
+        return;
+    }
+    ASSERT_EQ(saved, QStringList{QString::fromLatin1(c.file)}) << Show(run);
+    const QString path = folder.path() + QStringLiteral("/Logfiles/") + QString::fromLatin1(c.file);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Saved: ") + path)) << Show(run);
+    auto log = std::make_unique<LogStore>();
+    ASSERT_TRUE(ReadLogFile(path, *log).ok());
+    ASSERT_EQ(log->recordCount, c.records);
+    // Every record kept is the logger's own: one a minute from the first.
+    const QDateTime first(QDate(2011, 3, 9), QTime(8, 44, 44));
+    for (uint32_t i = 0; i < c.records; ++i)
+        ASSERT_EQ(std::string(log->timestamp(i), 14),
+                  first.addSecs(60 * qint64(i)).toString(QStringLiteral("yyyyMMddHHmmss")).toStdString())
+            << "record " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LinkCommandsStreamTest,
+    ::testing::Values(
+        StreamFaultCase{"StalledAfterTwelveBytes", {"stall-after-bytes=12"}, 1,
+                        "No logs could be downloaded from the logger.\n"
+                        "The download ended after 12 bytes, in the middle of the first packet; no records were "
+                        "kept. Download again.\n",
+                        "", 0},
+        StreamFaultCase{"PulledAfterTwentyBytes", {"hangup-after-bytes=20"}, 1,
+                        "No logs could be downloaded from the logger.\n"
+                        "The download ended after 20 bytes, in the middle of the first packet; no records were "
+                        "kept. Download again.\n"
+                        "The USB cable was unplugged and the connection was broken.\n",
+                        "", 0},
+        // Bit 4 of the first record of packet 3: its second 44 becomes 60.
+        StreamFaultCase{"FlippedBitInPacketThree", {"flip-bit=713:4"}, 1,
+                        "Only part of the logs could be downloaded from the logger.\n"
+                        "Packet 3 of 13 was damaged on the line; 80 records from the 2 packets before it were "
+                        "kept. Download again.\n",
+                        "ROOM_20110309_1003.logu", 80},
+        // Bit 2 of the same record's second: 44 becomes 40, a real time.
+        StreamFaultCase{"FlippedBitThatStillMakesADate", {"flip-bit=713:2"}, 1,
+                        "Packet 3 of 13 was damaged on the line; 80 records from the 2 packets before it were "
+                        "kept. Download again.\n",
+                        "ROOM_20110309_1003.logu", 80},
+        StreamFaultCase{"LostByteInPacketThree", {"drop-byte=720"}, 1,
+                        "Only part of the logs could be downloaded from the logger.\n"
+                        "Packet 3 of 13 does not begin or end as a packet does: bytes were lost or garbled on the "
+                        "line; 80 records from the 2 packets before it were kept. Download again.\n",
+                        "ROOM_20110309_1003.logu", 80},
+        StreamFaultCase{"LostByteInTheLastPacket", {"drop-byte=4300"}, 1,
+                        "The download ended in the middle of packet 13 of 13; 480 records from the 12 packets "
+                        "before it were kept. Download again.\n",
+                        "ROOM_20110309_1643.logu", 480},
+        StreamFaultCase{"EmptyPacketTwo", {"empty-packet=2"}, 1,
+                        "Only part of the logs could be downloaded from the logger.\n"
+                        "The stream held an empty packet at packet 2 of 13; the records after it were not taken.\n",
+                        "ROOM_20110309_0923.logu", 40},
+        StreamFaultCase{"ChecksumsOfAnotherRule", {"other-checksums"}, 0,
+                        "Successfully downloaded all the logs from the logger.\n", "ROOM_20110309_1703.logu", 500}),
+    [](const ::testing::TestParamInfo<StreamFaultCase>& info) { return std::string(info.param.name); });
 
 struct FailureCase {
     const char* name;

@@ -116,6 +116,13 @@ DownloadOutcome download(uint32_t records, std::vector<DownloadShortfall> shortf
     o.storeCapacity = 140000;
     o.packetsReceived = 2;
     o.packetsAnnounced = 5;
+    // Where the stream's own faults lay: packet 3 of 5, after two whole packets.
+    o.faultPacket = 3;
+    o.packetsKept = 2;
+    o.carriedNumber = 4;
+    o.carriedTotal = 5;
+    o.invalidTimestamp = QStringLiteral("2011-13-09 08:44:44");
+    o.streamBytes = 700;
     return o;
 }
 
@@ -132,6 +139,21 @@ TEST(LinkExitTest, EveryDownloadOutcomeHasItsTextAndExitCode)
     wholeThenUnplugged.linkLost = true;
     DownloadOutcome notSaved = download(5, {}, DownloadOutcome::Save::Failed);
     notSaved.saveMessage = "All the logs have been downloaded. But the data cannot be saved into /x/A.logu.";
+    DownloadOutcome cutAtTheStart = download(0, {S::CutInPacket});
+    cutAtTheStart.faultPacket = 1;
+    cutAtTheStart.packetsKept = 0;
+    cutAtTheStart.streamBytes = 12;
+    DownloadOutcome firstPacketDamaged = download(0, {S::DamagedPacket});
+    firstPacketDamaged.faultPacket = 1;
+    firstPacketDamaged.packetsKept = 0;
+    DownloadOutcome unnumberedDamaged = download(1, {S::DamagedPacket});
+    unnumberedDamaged.packetsAnnounced = 0;
+    unnumberedDamaged.faultPacket = 2;
+    unnumberedDamaged.packetsKept = 1;
+    DownloadOutcome firstPacketEmptyThenMore = download(0, {S::EmptyPacket});
+    firstPacketEmptyThenMore.taken = false;
+    firstPacketEmptyThenMore.faultPacket = 1;
+    firstPacketEmptyThenMore.packetsKept = 0;
     DownloadOutcome standIn = download(5, {}, DownloadOutcome::Save::SavedUnderTemporaryName);
     standIn.savedPath = "/logs/default_20110309_0844.logu";
     standIn.saveMessage = "The file name is invalid: ...";
@@ -159,9 +181,51 @@ TEST(LinkExitTest, EveryDownloadOutcomeHasItsTextAndExitCode)
          "Only part of the logs could be downloaded from the logger.\r\n"
          "The logger stopped sending after packet 2 of 5; the records of the missing packets were not received.",
          ExitFailure},
-        {"cut in a packet", download(40, {S::CutInPacket}),
+        {"cut in a packet", download(80, {S::CutInPacket}),
          "Only part of the logs could be downloaded from the logger.\r\n"
-         "The download ended in the middle of a packet; its missing records were not decoded.",
+         "The download ended in the middle of packet 3 of 5; 80 records from the 2 packets before it were kept. "
+         "Download again.",
+         ExitFailure},
+        {"cut within the first packet", cutAtTheStart,
+         "No logs could be downloaded from the logger.\r\n"
+         "The download ended after 12 bytes, in the middle of the first packet; no records were kept. "
+         "Download again.",
+         ExitFailure},
+        {"empty packet before the end", download(80, {S::EmptyPacket}),
+         "Only part of the logs could be downloaded from the logger.\r\n"
+         "The stream held an empty packet at packet 3 of 5; the records after it were not taken.",
+         ExitFailure},
+        {"first packet empty, packets after it", firstPacketEmptyThenMore,
+         "Downloading logs finished.\r\n"
+         "The stream held an empty packet at packet 1 of 5; the records after it were not taken.",
+         ExitFailure},
+        {"damaged packet", download(80, {S::DamagedPacket}),
+         "Only part of the logs could be downloaded from the logger.\r\n"
+         "Packet 3 of 5 was damaged on the line; 80 records from the 2 packets before it were kept. "
+         "Download again.",
+         ExitFailure},
+        {"first packet damaged", firstPacketDamaged,
+         "No logs could be downloaded from the logger.\r\n"
+         "Packet 1 of 5 was damaged on the line; no records were kept. Download again.",
+         ExitFailure},
+        {"damaged packet of an unnumbered stream", unnumberedDamaged,
+         "Only part of the logs could be downloaded from the logger.\r\n"
+         "Packet 2 was damaged on the line; 1 record from the packet before it was kept. Download again.",
+         ExitFailure},
+        {"broken framing", download(80, {S::BrokenFraming}),
+         "Only part of the logs could be downloaded from the logger.\r\n"
+         "Packet 3 of 5 does not begin or end as a packet does: bytes were lost or garbled on the line; 80 "
+         "records from the 2 packets before it were kept. Download again.",
+         ExitFailure},
+        {"out of sequence", download(80, {S::OutOfSequence}),
+         "Only part of the logs could be downloaded from the logger.\r\n"
+         "The packet after packet 2 carries the number 4 of 5: packets were lost or garbled on the line; 80 "
+         "records from the 2 packets before it were kept. Download again.",
+         ExitFailure},
+        {"invalid time stamp", download(80, {S::InvalidTimestamp}),
+         "Only part of the logs could be downloaded from the logger.\r\n"
+         "Packet 3 of 5 holds the time stamp 2011-13-09 08:44:44, which is no real date: it was damaged on the "
+         "line; 80 records from the 2 packets before it were kept. Download again.",
          ExitFailure},
         {"buffer and store full", download(140000, {S::BufferFull, S::StoreFull}),
          "Only part of the logs could be downloaded from the logger.\r\n"
@@ -177,7 +241,7 @@ TEST(LinkExitTest, EveryDownloadOutcomeHasItsTextAndExitCode)
     };
     for (const DownloadRow& row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(OutcomeText(row.outcome), QString::fromLatin1(row.text));
+        EXPECT_EQ(OutcomeText(row.outcome).toStdString(), row.text);
         EXPECT_EQ(ExitCodeFor(row.outcome), row.exit);
     }
 }

@@ -1,11 +1,13 @@
 // Decoding of the download stream: time words, tenths, record sizes, packet
-// boundaries, the dew point and the limits of the store.
+// boundaries, what the stream shows of its own soundness (framing, numbers,
+// checksums, dates), the dew point and the limits of the store.
 #include "link/DownloadDecoder.h"
 #include "logdata/LogStore.h"
 #include "support/FakeLink.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -40,9 +42,9 @@ TEST(DownloadDecoderTest, TimeWordBitFields)
     EXPECT_EQ(stampOf(store, 0), "20110309084444");
 
     const uint32_t extremes = fakelink::StampWord(2063, 12, 31, 23, 59, 59);
-    decode(Packet({{extremes, 0, 0}, {0, 0, 0}}, 2), store);
+    decode(Packet({{extremes, 0, 0}, {fakelink::StampWord(2000, 1, 1, 0, 0, 0), 0, 0}}, 2), store);
     EXPECT_EQ(stampOf(store, 0), "20631231235959");
-    EXPECT_EQ(stampOf(store, 1), "20000000000000");
+    EXPECT_EQ(stampOf(store, 1), "20000101000000");
 }
 
 TEST(DownloadDecoderTest, ValuesAreSignedTenths)
@@ -89,7 +91,8 @@ TEST(DownloadDecoderTest, PacketsFollowEachOtherAndFillConsecutiveIndexes)
         second.push_back({Stamp + uint32_t(i), int16_t(100 + i), 500});
     const DecodeResult r = decode(fakelink::Concat({Packet(first, 2, 0, 2), Packet(second, 2, 1, 2)}), store);
     EXPECT_EQ(r.recordCount, 5u);
-    EXPECT_FALSE(r.emptyPacket || r.storeFull || r.cutShort);
+    EXPECT_FALSE(r.emptyPacket || r.storeFull);
+    EXPECT_EQ(r.fault, StreamFault::None);
     for (uint32_t i = 0; i < 5; ++i) {
         EXPECT_FLOAT_EQ(store.value[1][i], 10.0f + 0.1f * float(i)) << i;
         EXPECT_EQ(stampOf(store, i).substr(12), "4" + std::to_string(4 + i)) << i;
@@ -102,72 +105,385 @@ TEST(DownloadDecoderTest, PacketOfNoRecordsEndsTheDecoding)
     const Bytes stream = fakelink::Concat(
         {Packet({{Stamp, 1, 1}, {Stamp, 2, 2}, {Stamp, 3, 3}}, 2), Packet({}, 2), Packet({{Stamp, 9, 9}}, 2)});
     const DecodeResult r = decode(stream, store);
-    EXPECT_TRUE(r.emptyPacket);
+    EXPECT_EQ(r.emptyPacket, 2);
     EXPECT_EQ(r.recordCount, 3u);
     EXPECT_FLOAT_EQ(store.value[1][2], 0.3f);
+    // A packet followed it: its records were not taken.
+    EXPECT_EQ(r.fault, StreamFault::EmptyPacket);
+    EXPECT_EQ(r.faultPacket, 2);
+
+    // At the very end it only marks the end.
+    const DecodeResult end = decode(fakelink::Concat({Packet({{Stamp, 1, 1}}, 2), Packet({}, 2)}), store);
+    EXPECT_EQ(end.emptyPacket, 2);
+    EXPECT_EQ(end.fault, StreamFault::None);
+    EXPECT_EQ(end.recordCount, 1u);
 }
 
-TEST(DownloadDecoderTest, PacketRunningPastTheStreamKeepsOnlyWholeRecords)
+// Records are taken in whole packets only: a packet the stream does not hold
+// to its last byte is not taken, whole records or not.
+TEST(DownloadDecoderTest, PacketRunningPastTheStreamIsNotTaken)
 {
     LogStore store;
-    store.value[1][3] = 77.0f;
-    Bytes stream = Packet({{Stamp, 1, 1}, {Stamp, 2, 2}, {Stamp, 3, 3}, {Stamp, 4, 4}, {Stamp, 5, 5}}, 2);
-    stream.resize(21 + 3 * 8 + 5);  // the stream stops inside the fourth record
-    const DecodeResult r = decode(stream, store);
-    EXPECT_TRUE(r.cutShort);
-    EXPECT_EQ(r.recordCount, 3u);
-    EXPECT_EQ(store.value[1][3], 77.0f);
+    const Bytes first = Packet({{Stamp, 1, 1}, {Stamp, 2, 2}}, 2, 1, 2);
+    const Bytes second = Packet({{Stamp, 3, 3}, {Stamp, 4, 4}, {Stamp, 5, 5}}, 2, 2, 2);
+    const Bytes whole = fakelink::Concat({first, second});
+    struct Case {
+        const char* what;
+        size_t length;
+        uint32_t records;
+        int faultPacket;
+    };
+    const Case cases[] = {
+        {"inside the first record", 25, 0, 1},
+        {"first packet without its closing bytes", first.size() - 5, 0, 1},
+        {"one byte short of the first packet's end", first.size() - 1, 0, 1},
+        {"inside the second packet's head", first.size() + 10, 2, 2},
+        {"inside the second packet's third record", first.size() + 21 + 2 * 8 + 3, 2, 2},
+        {"one byte short of the end", whole.size() - 1, 2, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        store.value[1][k.records] = 77.0f;
+        const DecodeResult r = decode(Bytes(whole.begin(), whole.begin() + long(k.length)), store);
+        EXPECT_EQ(r.fault, StreamFault::CutInPacket);
+        EXPECT_EQ(r.faultPacket, k.faultPacket);
+        EXPECT_EQ(r.recordCount, k.records);
+        EXPECT_EQ(r.packetsKept, k.faultPacket - 1);
+        EXPECT_EQ(store.value[1][k.records], 77.0f) << "nothing of the cut packet is written";
+    }
 }
 
-TEST(DownloadDecoderTest, ShortTailOrMissingClosingBytesAreNoRecords)
+// Fewer bytes than a whole packet: a download cut at its start, not an empty logger.
+TEST(DownloadDecoderTest, StreamOfFewerBytesThanAPacketIsCut)
 {
+    const Bytes packet = Packet({{Stamp, 1, 1}}, 2, 1, 1);
     LogStore store;
-    Bytes stream = Packet({{Stamp, 1, 1}, {Stamp, 2, 2}}, 2);
-    // Closing bytes missing: the records are whole.
-    Bytes noTail(stream.begin(), stream.end() - 5);
-    EXPECT_EQ(decode(noTail, store).recordCount, 2u);
-    // A tail too short for a packet head.
-    stream.insert(stream.end(), 20, 0x55);
-    const DecodeResult r = decode(stream, store);
-    EXPECT_EQ(r.recordCount, 2u);
-    EXPECT_FALSE(r.cutShort || r.emptyPacket);
+    for (size_t length = 1; length <= 20; ++length) {
+        const DecodeResult r = decode(Bytes(packet.begin(), packet.begin() + long(length)), store);
+        EXPECT_EQ(r.fault, StreamFault::CutInPacket) << length;
+        EXPECT_EQ(r.faultPacket, 1) << length;
+        EXPECT_EQ(r.recordCount, 0u) << length;
+    }
+    const DecodeResult none = decode({}, store);
+    EXPECT_EQ(none.fault, StreamFault::None);
+    EXPECT_EQ(none.packets, 0);
 }
 
-// Bytes 16–19 of a packet: the number of packets, then the packet's own number.
-TEST(DownloadDecoderTest, PacketNumbersAreReadAndCheckedForCounting)
+// Bytes 16–19 of a packet: the number of packets, then the packet's own
+// number. A first packet "1 of N" makes the numbers count: the later packets
+// must follow it. Any other first packet leaves the numbers unread.
+TEST(DownloadDecoderTest, PacketNumbersFollowOneAnotherOnceTheFirstIsOne)
 {
     const std::vector<StreamRecord> one = {{Stamp, 250, 600}};
     struct Case {
         const char* what;
         Bytes stream;
-        int packets;
         bool numbered;
         int total;
+        StreamFault fault;
+        int faultPacket;
+        int carriedNumber, carriedTotal;
     };
     const Case cases[] = {
-        {"1 and 2 of 3", fakelink::Concat({Packet(one, 2, 1, 3), Packet(one, 2, 2, 3)}), 2, true, 3},
-        {"1 of 1", Packet(one, 2, 1, 1), 1, true, 1},
-        // The empty packet that ends a stream is a packet of the stream.
-        {"1 of 2, then an empty 2 of 2", fakelink::Concat({Packet(one, 2, 1, 2), Packet({}, 2, 2, 2)}), 2, true, 2},
-        {"cut inside 2 of 2", [&] {
-             Bytes b = fakelink::Concat({Packet(one, 2, 1, 2), Packet(one, 2, 2, 2)});
-             b.resize(b.size() - 8);
-             return b;
-         }(), 2, true, 2},
-        {"0 and 1 of 2", fakelink::Concat({Packet(one, 2, 0, 2), Packet(one, 2, 1, 2)}), 2, false, 0},
-        {"1 of 2, then 1 of 2", fakelink::Concat({Packet(one, 2, 1, 2), Packet(one, 2, 1, 2)}), 2, false, 0},
-        {"1 of 2, then 2 of 3", fakelink::Concat({Packet(one, 2, 1, 2), Packet(one, 2, 2, 3)}), 2, false, 0},
-        {"2 of 1", fakelink::Concat({Packet(one, 2, 1, 1), Packet(one, 2, 2, 1)}), 2, false, 0},
-        {"of 0", Packet(one, 2, 1, 0), 1, false, 0},
+        {"1 and 2 of 3", fakelink::Concat({Packet(one, 2, 1, 3), Packet(one, 2, 2, 3)}), true, 3, StreamFault::None,
+         0, 0, 0},
+        {"1 of 1", Packet(one, 2, 1, 1), true, 1, StreamFault::None, 0, 0, 0},
+        {"1 of 2, then an empty 2 of 2", fakelink::Concat({Packet(one, 2, 1, 2), Packet({}, 2, 2, 2)}), true, 2,
+         StreamFault::None, 0, 0, 0},
+        {"an empty 2 of 3 ends it early", fakelink::Concat({Packet(one, 2, 1, 3), Packet({}, 2, 2, 3)}), true, 3,
+         StreamFault::EmptyPacket, 2, 0, 0},
+        {"0 and 1 of 2: unread", fakelink::Concat({Packet(one, 2, 0, 2), Packet(one, 2, 1, 2)}), false, 0,
+         StreamFault::None, 0, 0, 0},
+        {"first of 0: unread", fakelink::Concat({Packet(one, 2, 1, 0), Packet(one, 2, 2, 0)}), false, 0,
+         StreamFault::None, 0, 0, 0},
+        // Numbers that break tell nothing more, the announced total included.
+        {"1 of 2, then 1 of 2", fakelink::Concat({Packet(one, 2, 1, 2), Packet(one, 2, 1, 2)}), false, 0,
+         StreamFault::OutOfSequence, 2, 1, 2},
+        {"1 of 4, then 3 of 4", fakelink::Concat({Packet(one, 2, 1, 4), Packet(one, 2, 3, 4)}), false, 0,
+         StreamFault::OutOfSequence, 2, 3, 4},
+        {"1 of 2, then 2 of 3", fakelink::Concat({Packet(one, 2, 1, 2), Packet(one, 2, 2, 3)}), false, 0,
+         StreamFault::OutOfSequence, 2, 2, 3},
+        {"2 of 1", fakelink::Concat({Packet(one, 2, 1, 1), Packet(one, 2, 2, 1)}), false, 0,
+         StreamFault::OutOfSequence, 2, 2, 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         LogStore store;
         const DecodeResult r = decode(k.stream, store);
-        EXPECT_EQ(r.packets, k.packets);
         EXPECT_EQ(r.numbered, k.numbered);
         EXPECT_EQ(r.packetTotal, k.total);
+        EXPECT_EQ(r.fault, k.fault);
+        EXPECT_EQ(r.faultPacket, k.faultPacket);
+        EXPECT_EQ(r.carriedNumber, k.carriedNumber);
+        EXPECT_EQ(r.carriedTotal, k.carriedTotal);
+        EXPECT_EQ(r.recordCount, uint32_t(k.faultPacket ? k.faultPacket - 1 : r.packets - (r.emptyPacket ? 1 : 0)));
     }
+}
+
+// Five numbered packets of three records; packet k (1, 3 or 5) is spoilt as
+// line noise would spoil it. Only the whole packets before it are taken.
+struct Damage {
+    const char* what;
+    void (*spoil)(std::vector<Bytes>& packets, size_t index);  // index: 0-based
+    StreamFault fault;
+    StreamFault lastPacketFault;  // where the last packet is spoilt, if it differs
+};
+
+uint32_t stampOfRecord(int packet, int record)
+{
+    return fakelink::StampWord(2011, 3, 9, 8, 10 * packet + record, 0);
+}
+
+Bytes goodPacket(int packet, const std::vector<StreamRecord>& records)
+{
+    return Packet(records, 2, uint16_t(packet + 1), 5);
+}
+
+std::vector<StreamRecord> recordsOf(int packet)
+{
+    std::vector<StreamRecord> records;
+    for (int j = 0; j < 3; ++j)
+        records.push_back({stampOfRecord(packet, j), int16_t(200 + 10 * packet + j), 500});
+    return records;
+}
+
+const Damage Damages[] = {
+    {"a bit flipped in a reading", [](std::vector<Bytes>& p, size_t k) { p[k][21 + 8 + 4] ^= 0x10; },
+     StreamFault::DamagedPacket, StreamFault::DamagedPacket},
+    {"a bit flipped in a time stamp's second",
+     [](std::vector<Bytes>& p, size_t k) { p[k][21 + 8] ^= 0x10; }, StreamFault::DamagedPacket,
+     StreamFault::DamagedPacket},
+    {"a bit flipped in the checksum byte",
+     [](std::vector<Bytes>& p, size_t k) { p[k][p[k].size() - 5] ^= 0x01; }, StreamFault::DamagedPacket,
+     StreamFault::DamagedPacket},
+    {"a byte lost in a record", [](std::vector<Bytes>& p, size_t k) { p[k].erase(p[k].begin() + 30); },
+     StreamFault::BrokenFraming, StreamFault::CutInPacket},
+    {"a byte lost in the packet numbers", [](std::vector<Bytes>& p, size_t k) { p[k].erase(p[k].begin() + 18); },
+     StreamFault::BrokenFraming, StreamFault::BrokenFraming},
+    {"a byte added in a record", [](std::vector<Bytes>& p, size_t k) { p[k].insert(p[k].begin() + 30, 0x00); },
+     StreamFault::BrokenFraming, StreamFault::BrokenFraming},
+    {"a record count too large", [](std::vector<Bytes>& p, size_t k) { p[k][20] = 4; },
+     StreamFault::BrokenFraming, StreamFault::CutInPacket},
+    {"a record count too small", [](std::vector<Bytes>& p, size_t k) { p[k][20] = 2; },
+     StreamFault::BrokenFraming, StreamFault::BrokenFraming},
+    {"a time stamp that is no date, with a checksum to match",
+     [](std::vector<Bytes>& p, size_t k) {
+         std::vector<StreamRecord> records = recordsOf(int(k));
+         records[1].stamp = fakelink::StampWord(2011, 2, 30, 8, 0, 0);
+         p[k] = goodPacket(int(k), records);
+     },
+     StreamFault::InvalidTimestamp, StreamFault::InvalidTimestamp},
+    {"a number out of sequence, with a checksum to match",
+     [](std::vector<Bytes>& p, size_t k) { p[k] = Packet(recordsOf(int(k)), 2, uint16_t(k + 2), 5); },
+     StreamFault::OutOfSequence, StreamFault::OutOfSequence},
+};
+
+TEST(DownloadDecoderTest, DamageKeepsTheWholePacketsBeforeIt)
+{
+    for (const Damage& damage : Damages) {
+        for (size_t k : {size_t(0), size_t(2), size_t(4)}) {
+            SCOPED_TRACE(std::string(damage.what) + ", packet " + std::to_string(k + 1));
+            std::vector<Bytes> packets;
+            for (int p = 0; p < 5; ++p)
+                packets.push_back(goodPacket(p, recordsOf(p)));
+            damage.spoil(packets, k);
+            Bytes stream;
+            for (const Bytes& p : packets)
+                stream.insert(stream.end(), p.begin(), p.end());
+
+            LogStore store;
+            const DecodeResult r = decode(stream, store);
+            StreamFault expected = k == 4 ? damage.lastPacketFault : damage.fault;
+            // The first packet sets the numbers: out of sequence there means unnumbered.
+            if (k == 0 && damage.fault == StreamFault::OutOfSequence)
+                expected = StreamFault::None;
+            EXPECT_EQ(r.fault, expected);
+            if (expected == StreamFault::None)
+                continue;
+            EXPECT_EQ(r.faultPacket, int(k + 1));
+            EXPECT_EQ(r.packetsKept, int(k));
+            ASSERT_EQ(r.recordCount, uint32_t(3 * k));
+            if (k > 0) {
+                // The last record kept is the last of the packet before the damage.
+                EXPECT_EQ(stampOf(store, uint32_t(3 * k - 1)),
+                          "2011030908" + std::to_string(10 * (k - 1) + 2) + "00");
+                EXPECT_FLOAT_EQ(store.value[1][3 * k - 1], float(200 + 10 * (k - 1) + 2) / 10.0f);
+            }
+        }
+    }
+}
+// Every single flipped bit, lost byte and added byte anywhere in a stream:
+// what is taken is always the logger's own records, in whole packets from the
+// first, and never the whole stream unless the damage touched no reading.
+TEST(DownloadDecoderTest, NoSingleFaultOnTheLineBecomesReadings)
+{
+    Bytes good;
+    for (int p = 0; p < 4; ++p) {
+        const Bytes packet = Packet(recordsOf(p), 2, uint16_t(p + 1), 4);
+        good.insert(good.end(), packet.begin(), packet.end());
+    }
+    const size_t packetSize = good.size() / 4;
+
+    LogStore reference;
+    ASSERT_EQ(decode(good, reference).recordCount, 12u);
+
+    auto check = [&](const Bytes& spoilt, const std::string& what, size_t at) {
+        LogStore store;
+        const DecodeResult r = decode(spoilt, store);
+        ASSERT_EQ(r.recordCount % 3, 0u) << what;
+        for (uint32_t i = 0; i < r.recordCount; ++i) {
+            ASSERT_EQ(stampOf(store, i), stampOf(reference, i)) << what << ", record " << i;
+            ASSERT_EQ(store.value[1][i], reference.value[1][i]) << what << ", record " << i;
+            ASSERT_EQ(store.value[2][i], reference.value[2][i]) << what << ", record " << i;
+        }
+        // Damage to a packet's head bytes may be harmless; any other leaves
+        // the damaged packet and those after it out.
+        const size_t inPacket = at % packetSize;
+        if (r.fault == StreamFault::None)
+            ASSERT_LT(inPacket, 4u) << what << " was taken as sound";
+        else
+            ASSERT_LE(r.recordCount, 3 * (at / packetSize)) << what;
+    };
+    for (size_t at = 0; at < good.size(); ++at) {
+        for (int bit = 0; bit < 8; ++bit) {
+            Bytes flipped = good;
+            flipped[at] ^= uint8_t(1u << bit);
+            check(flipped, "bit " + std::to_string(bit) + " of byte " + std::to_string(at) + " flipped", at);
+        }
+        Bytes dropped = good;
+        dropped.erase(dropped.begin() + long(at));
+        check(dropped, "byte " + std::to_string(at) + " lost", at);
+        Bytes added = good;
+        added.insert(added.begin() + long(at), uint8_t(0x5A));
+        check(added, "a byte added before byte " + std::to_string(at), at);
+    }
+}
+
+// The checksum byte of another make of logger: the sum of bytes 4 up to it.
+void useOtherChecksum(Bytes& packet)
+{
+    uint8_t sum = 0;
+    for (size_t i = 4; i + 5 < packet.size(); ++i)
+        sum = uint8_t(sum + packet[i]);
+    packet[packet.size() - 5] = sum;
+}
+
+bool passesTheFramesRule(const Bytes& packet)
+{
+    uint8_t sum = 0;
+    for (size_t i = 4; i + 5 < packet.size(); ++i)
+        sum ^= packet[i];
+    return sum == packet[packet.size() - 5];
+}
+
+// Loggers may compute their packets' checksums otherwise: the rule is judged
+// by the stream. Where every packet fails it (or a packet passes only by
+// chance), it does not apply and says nothing; where the others pass and one
+// fails, that one is damaged.
+TEST(DownloadDecoderTest, ChecksumRuleIsJudgedByTheStream)
+{
+    struct Case {
+        const char* what;
+        int packets;
+        std::vector<int> otherRule;  // 0-based packets whose checksum follows another rule
+        StreamFault fault;
+        int faultPacket;
+        bool checksummed;
+    };
+    const Case cases[] = {
+        {"every packet by the rule", 5, {}, StreamFault::None, 0, true},
+        {"every packet by another rule", 5, {0, 1, 2, 3, 4}, StreamFault::None, 0, false},
+        {"one packet alone, by another rule", 1, {0}, StreamFault::None, 0, false},
+        {"one of two fails", 2, {1}, StreamFault::DamagedPacket, 2, true},
+        {"the first of two fails", 2, {0}, StreamFault::DamagedPacket, 1, true},
+        {"two of five fail", 5, {1, 3}, StreamFault::DamagedPacket, 2, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Bytes stream;
+        for (int p = 0; p < k.packets; ++p) {
+            Bytes packet = Packet(recordsOf(p), 2, uint16_t(p + 1), uint16_t(k.packets));
+            if (std::find(k.otherRule.begin(), k.otherRule.end(), p) != k.otherRule.end()) {
+                useOtherChecksum(packet);
+                ASSERT_FALSE(passesTheFramesRule(packet));
+            }
+            stream.insert(stream.end(), packet.begin(), packet.end());
+        }
+        LogStore store;
+        const DecodeResult r = decode(stream, store);
+        EXPECT_EQ(r.checksummed, k.checksummed);
+        EXPECT_EQ(r.fault, k.fault);
+        EXPECT_EQ(r.faultPacket, k.faultPacket);
+        EXPECT_EQ(r.recordCount, uint32_t(3 * (k.faultPacket ? k.faultPacket - 1 : k.packets)));
+    }
+
+    // A logger of another rule whose packet passes the frames' rule by
+    // chance: one pass among failures does not make the rule.
+    Bytes stream;
+    int chancePasses = 0;
+    for (int p = 0; p < 5; ++p) {
+        Bytes packet = Packet(recordsOf(p), 2, uint16_t(p + 1), 5);
+        if (p != 2)
+            useOtherChecksum(packet);
+        chancePasses += passesTheFramesRule(packet) ? 1 : 0;
+        stream.insert(stream.end(), packet.begin(), packet.end());
+    }
+    ASSERT_EQ(chancePasses, 1);
+    LogStore store;
+    const DecodeResult r = decode(stream, store);
+    EXPECT_FALSE(r.checksummed);
+    EXPECT_EQ(r.fault, StreamFault::None);
+    EXPECT_EQ(r.recordCount, 15u);
+}
+
+// Without the frames' head the packets' ends are not looked at, and numbers
+// that do not start at 1 are not read: such a stream is decoded as it comes.
+TEST(DownloadDecoderTest, StreamWithoutTheFramesEnvelopeIsDecodedAsItComes)
+{
+    Bytes first = Packet(recordsOf(0), 2, 0, 2);
+    Bytes second = Packet(recordsOf(1), 2, 1, 2);
+    for (Bytes* p : {&first, &second}) {
+        std::fill(p->begin(), p->begin() + 4, uint8_t(0xAA));
+        std::fill(p->end() - 5, p->end(), uint8_t(0x00));
+    }
+    LogStore store;
+    const DecodeResult r = decode(fakelink::Concat({first, second}), store);
+    EXPECT_EQ(r.fault, StreamFault::None);
+    EXPECT_EQ(r.recordCount, 6u);
+    EXPECT_FALSE(r.numbered);
+    EXPECT_FALSE(r.checksummed);
+}
+
+TEST(DownloadDecoderTest, TimeStampsMustBeRealDates)
+{
+    struct Case {
+        int year, month, day, hour, minute, second;
+        bool real;
+    };
+    const Case cases[] = {
+        {2000, 1, 1, 0, 0, 0, true},      {2063, 12, 31, 23, 59, 59, true},
+        {2012, 2, 29, 12, 0, 0, true},    {2000, 2, 29, 12, 0, 0, true},
+        {2011, 2, 29, 12, 0, 0, false},   {2011, 2, 28, 12, 0, 0, true},
+        {2011, 4, 31, 12, 0, 0, false},   {2011, 4, 30, 12, 0, 0, true},
+        {2011, 0, 10, 12, 0, 0, false},   {2011, 13, 10, 12, 0, 0, false},
+        {2011, 3, 0, 12, 0, 0, false},    {2011, 3, 10, 24, 0, 0, false},
+        {2011, 3, 10, 12, 60, 0, false},  {2011, 3, 10, 12, 0, 60, false},
+        {2000, 0, 0, 0, 0, 0, false},
+    };
+    for (const Case& k : cases) {
+        const uint32_t word = fakelink::StampWord(k.year, k.month, k.day, k.hour, k.minute, k.second);
+        EXPECT_EQ(DownloadDecoder::IsRealDate(word), k.real)
+            << k.year << "-" << k.month << "-" << k.day << " " << k.hour << ":" << k.minute << ":" << k.second;
+    }
+    // In a stream: the packet holding it is not taken, and the word is told.
+    const uint32_t bad = fakelink::StampWord(2011, 13, 9, 8, 44, 44);
+    LogStore store;
+    const DecodeResult r = decode(fakelink::Concat({Packet(recordsOf(0), 2, 1, 2), Packet({{bad, 1, 1}}, 2, 2, 2)}),
+                                  store);
+    EXPECT_EQ(r.fault, StreamFault::InvalidTimestamp);
+    EXPECT_EQ(r.faultPacket, 2);
+    EXPECT_EQ(r.invalidStamp, bad);
+    EXPECT_EQ(r.recordCount, 3u);
 }
 
 TEST(DownloadDecoderTest, StopsAtTheCapacityOfTheStore)

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -184,29 +185,73 @@ TEST_F(LinkSessionDownloadTest, NoByteWithinFiveSecondsSavesNoFile)
     EXPECT_TRUE(observer.downloads[0].savedPath.isEmpty());
 }
 
+// A logger with nothing to give sends one packet of no records: nothing is
+// taken and the dialog keeps the end of the stream. Packets after it are not
+// taken either, and the dialog says so.
 TEST_F(LinkSessionDownloadTest, PacketOfNoRecordsFirstTakesNothing)
 {
-    app.store.currentLogPath = "old";
-    RunDownload(fakelink::Concat({Packet({}, 2), Packet({{Stamp, 250, 600}}, 2)}));
-    EXPECT_EQ(app.store.recordCount, 0u);
-    EXPECT_EQ(app.store.currentLogPath, "old");
-    EXPECT_TRUE(savedFiles().isEmpty());
-    EXPECT_EQ(messages.dialogText, "Downloading logs finished.");
-    EXPECT_TRUE(messages.dialogButtonsEnabled);
-    EXPECT_EQ(panes.fileListShown, 0);
-    EXPECT_EQ(panes.chartRedrawn, 0);
-    EXPECT_EQ(session.activeCommand(), LinkSession::NoCommand);
+    const std::pair<Bytes, QString> cases[] = {
+        {Packet({}, 2), "Downloading logs finished."},
+        {fakelink::Concat({Packet({}, 2), Packet({{Stamp, 250, 600}}, 2)}),
+         "Downloading logs finished.\r\n"
+         "The stream held an empty packet at packet 1; the records after it were not taken."},
+    };
+    for (const auto& [stream, text] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        observer.downloads.clear();
+        app.store.currentLogPath = "old";
+        panes.fileListShown = panes.chartRedrawn = 0;
+        RunDownload(stream);
+        EXPECT_EQ(app.store.recordCount, 0u);
+        EXPECT_EQ(app.store.currentLogPath, "old");
+        EXPECT_TRUE(savedFiles().isEmpty());
+        EXPECT_EQ(messages.dialogText.toStdString(), text.toStdString());
+        EXPECT_TRUE(messages.dialogButtonsEnabled);
+        EXPECT_EQ(panes.fileListShown, 0);
+        EXPECT_EQ(panes.chartRedrawn, 0);
+        EXPECT_EQ(session.activeCommand(), LinkSession::NoCommand);
+        ASSERT_EQ(observer.downloads.size(), 1u);
+        EXPECT_FALSE(observer.downloads[0].taken);
+    }
 }
 
+// A packet of no records ends the decoding; the records before it are kept.
+// When more packets were announced or sent, the result says where the empty
+// packet lay and that what followed it was not taken.
 TEST_F(LinkSessionDownloadTest, PacketOfNoRecordsAfterRecordsEndsTheStreamAndKeepsThem)
 {
-    RunDownload(fakelink::Concat({Packet({{Stamp, 250, 600}, {Stamp, 251, 610}}, 2), Packet({}, 2),
-                                  Packet({{Stamp, 252, 620}}, 2)}));
-    EXPECT_EQ(app.store.recordCount, 2u);
-    EXPECT_FLOAT_EQ(app.store.value[1][1], 25.1f);
-    EXPECT_EQ(savedFiles(), QStringList{"ROOM_20110309_0844.logu"});
-    EXPECT_EQ(messages.dialogText, "Successfully downloaded all the logs from the logger.");
-    EXPECT_EQ(panes.fileListShown, 1);
+    const std::vector<StreamRecord> two = {{Stamp, 250, 600}, {Stamp, 251, 610}};
+    const std::vector<StreamRecord> one = {{Stamp + 1, 252, 620}};
+    struct Case {
+        const char* what;
+        Bytes stream;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"empty 2 of 4, then 3 and 4",
+         fakelink::Concat({numbered(two, 1, 4), numbered({}, 2, 4), numbered(one, 3, 4), numbered(one, 4, 4)}),
+         "Only part of the logs could be downloaded from the logger.\r\n"
+         "The stream held an empty packet at packet 2 of 4; the records after it were not taken."},
+        {"unnumbered, a packet after it",
+         fakelink::Concat({Packet(two, 2), Packet({}, 2), Packet(one, 2)}),
+         "Only part of the logs could be downloaded from the logger.\r\n"
+         "The stream held an empty packet at packet 2; the records after it were not taken."},
+        {"empty 2 of 2 closes the stream", fakelink::Concat({numbered(two, 1, 2), numbered({}, 2, 2)}),
+         "Successfully downloaded all the logs from the logger."},
+        {"unnumbered, nothing after it", fakelink::Concat({Packet(two, 2), Packet({}, 2)}),
+         "Successfully downloaded all the logs from the logger."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        observer.downloads.clear();
+        RunDownload(k.stream);
+        EXPECT_EQ(app.store.recordCount, 2u);
+        EXPECT_FLOAT_EQ(app.store.value[1][1], 25.1f);
+        EXPECT_EQ(savedFiles(), QStringList{"ROOM_20110309_0844.logu"});
+        EXPECT_EQ(messages.dialogText.toStdString(), k.text);
+        ASSERT_EQ(observer.downloads.size(), 1u);
+        EXPECT_EQ(observer.downloads[0].complete(), QString(k.text).startsWith("Successfully"));
+    }
 }
 
 TEST_F(LinkSessionDownloadTest, SecondDownloadStartsAgainAtIndexZero)
@@ -237,9 +282,10 @@ TEST_F(LinkSessionDownloadTest, PortFailureEndsTheDownloadWithWhatArrived)
 
     EXPECT_EQ(app.store.recordCount, 4u);
     EXPECT_FLOAT_EQ(app.store.value[2][3], 63.0f);
-    EXPECT_EQ(messages.dialogText,
+    EXPECT_EQ(messages.dialogText.toStdString(),
               "Only part of the logs could be downloaded from the logger.\r\n"
-              "The download ended in the middle of a packet; its missing records were not decoded.\r\n"
+              "The download ended in the middle of packet 3 of 3; 4 records from the 2 packets before it were "
+              "kept. Download again.\r\n"
               "The USB cable was unplugged and the connection was broken.");
     EXPECT_TRUE(messages.dialogButtonsEnabled);
     EXPECT_FALSE(messages.dialogTexts.contains("Successfully downloaded all the logs from the logger."));
@@ -318,26 +364,29 @@ TEST_F(LinkSessionDownloadTest, PortFailureAtEachPointOfTheStream)
     }
 }
 
-// The packets carry their total and their own number. When those count 1, 2,
-// 3 … with one total, a stream that goes quiet before the last packet is
-// partial; numbers that do not count so say nothing and are ignored.
+// The packets carry their total and their own number. When the first is 1
+// of N, a stream that goes quiet before the last packet is partial, and a
+// packet whose number does not follow ends what is taken; a first packet
+// numbered otherwise makes the numbers say nothing.
 TEST_F(LinkSessionDownloadTest, PacketNumbersTellAStalledStream)
 {
     const std::vector<StreamRecord> two = {{Stamp, 250, 600}, {Stamp + 1, 251, 610}};
+    using S = DownloadShortfall;
     struct Case {
         const char* what;
         Bytes stream;
-        bool partial;
+        std::vector<S> shortfalls;
+        uint32_t records;
     };
     const Case cases[] = {
-        {"all of three", fakelink::Concat({numbered(two, 1, 3), numbered(two, 2, 3), numbered(two, 3, 3)}), false},
-        {"two of three", fakelink::Concat({numbered(two, 1, 3), numbered(two, 2, 3)}), true},
-        {"one of five", numbered(two, 1, 5), true},
-        {"numbered from 0", fakelink::Concat({numbered(two, 0, 3), numbered(two, 1, 3)}), false},
-        {"a number skipped", fakelink::Concat({numbered(two, 1, 4), numbered(two, 3, 4)}), false},
-        {"totals differ", fakelink::Concat({numbered(two, 1, 3), numbered(two, 2, 4)}), false},
-        {"no total", fakelink::Concat({numbered(two, 1, 0), numbered(two, 2, 0)}), false},
-        {"beyond the total", fakelink::Concat({numbered(two, 1, 1), numbered(two, 2, 1)}), false},
+        {"all of three", fakelink::Concat({numbered(two, 1, 3), numbered(two, 2, 3), numbered(two, 3, 3)}), {}, 6},
+        {"two of three", fakelink::Concat({numbered(two, 1, 3), numbered(two, 2, 3)}), {S::Stalled}, 4},
+        {"one of five", numbered(two, 1, 5), {S::Stalled}, 2},
+        {"numbered from 0", fakelink::Concat({numbered(two, 0, 3), numbered(two, 1, 3)}), {}, 4},
+        {"no total", fakelink::Concat({numbered(two, 1, 0), numbered(two, 2, 0)}), {}, 4},
+        {"a number skipped", fakelink::Concat({numbered(two, 1, 4), numbered(two, 3, 4)}), {S::OutOfSequence}, 2},
+        {"totals differ", fakelink::Concat({numbered(two, 1, 3), numbered(two, 2, 4)}), {S::OutOfSequence}, 2},
+        {"beyond the total", fakelink::Concat({numbered(two, 1, 1), numbered(two, 2, 1)}), {S::OutOfSequence}, 2},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -345,20 +394,22 @@ TEST_F(LinkSessionDownloadTest, PacketNumbersTellAStalledStream)
         RunDownload(k.stream);
         ASSERT_EQ(observer.downloads.size(), 1u);
         const DownloadOutcome& outcome = observer.downloads[0];
-        EXPECT_EQ(outcome.records, uint32_t(k.stream.size() / (21 + 2 * 8 + 5) * 2));
+        EXPECT_EQ(outcome.records, k.records);
         EXPECT_EQ(app.store.recordCount, outcome.records);
-        EXPECT_EQ(outcome.complete(), !k.partial);
+        EXPECT_EQ(outcome.shortfalls, k.shortfalls);
         EXPECT_EQ(outcome.save, DownloadOutcome::Save::Saved);
-        if (k.partial) {
-            EXPECT_EQ(outcome.shortfalls, std::vector<DownloadShortfall>{DownloadShortfall::Stalled});
-            EXPECT_TRUE(messages.dialogText.startsWith("Only part of the logs could be downloaded from the logger.\r\n"
-                                                       "The logger stopped sending after packet "))
+        if (k.shortfalls.empty())
+            EXPECT_EQ(messages.dialogText.toStdString(), "Successfully downloaded all the logs from the logger.");
+        else
+            EXPECT_TRUE(messages.dialogText.startsWith("Only part of the logs could be downloaded from the logger.\r\n"))
                 << qPrintable(messages.dialogText);
-        } else {
-            EXPECT_EQ(messages.dialogText, "Successfully downloaded all the logs from the logger.");
-        }
         EXPECT_TRUE(session.connected());
     }
+    RunDownload(fakelink::Concat({numbered(two, 1, 4), numbered(two, 3, 4)}));
+    EXPECT_EQ(messages.dialogText.toStdString(),
+              "Only part of the logs could be downloaded from the logger.\r\n"
+              "The packet after packet 1 carries the number 3 of 4: packets were lost or garbled on the line; 2 "
+              "records from the packet before it were kept. Download again.");
     RunDownload(fakelink::Concat({numbered(two, 1, 3), numbered(two, 2, 3)}));
     EXPECT_EQ(messages.dialogText,
               "Only part of the logs could be downloaded from the logger.\r\n"
@@ -383,15 +434,138 @@ TEST_F(LinkSessionDownloadTest, StreamLargerThanTheBufferKeepsWhatFitsAndSaysSo)
     EXPECT_EQ(QFileInfo(app.store.currentLogPath).size(), 46 + 26 * qint64(LogCapacity));
 }
 
+// Only whole packets are taken: the records of a packet the stream does not
+// hold to its end cannot be told from damaged ones.
 TEST_F(LinkSessionDownloadTest, StreamCutInsideAPacketSaysSo)
 {
     Bytes stream = fivePackets();
     stream.resize(stream.size() - 5 - 4);  // the stream stops inside the last record
     RunDownload(stream);
-    EXPECT_EQ(app.store.recordCount, 4u);
-    EXPECT_EQ(messages.dialogText,
+    EXPECT_EQ(app.store.recordCount, 3u);
+    EXPECT_EQ(messages.dialogText.toStdString(),
               "Only part of the logs could be downloaded from the logger.\r\n"
-              "The download ended in the middle of a packet; its missing records were not decoded.");
+              "The download ended in the middle of packet 2; 3 records from the packet before it were kept. "
+              "Download again.");
+}
+
+// Bytes that arrived but make no whole packet are a cut download, whether
+// the logger stalled or the cable was pulled: nothing is saved and the result
+// says so. Only a stream of no byte at all is an empty logger.
+TEST_F(LinkSessionDownloadTest, StreamCutWithinItsFirstBytesIsNoEmptyLogger)
+{
+    const Bytes stream = fakelink::Concat({numbered({{Stamp, 250, 600}}, 1, 2), numbered({{Stamp, 251, 610}}, 2, 2)});
+    for (const bool pulled : {false, true}) {
+        for (const size_t bytes : {size_t(1), size_t(12), size_t(20), size_t(21), size_t(28)}) {
+            SCOPED_TRACE((pulled ? "pulled after " : "stalled after ") + std::to_string(bytes));
+            if (!session.connected()) {
+                fakelink::IdentifyFields f;
+                f.id = "AB12345678";
+                f.name = "ROOM";
+                ConnectLogger(f);
+            }
+            observer.downloads.clear();
+            session.Download();
+            transport.Receive(Bytes(stream.begin(), stream.begin() + long(bytes)));
+            if (pulled) {
+                transport.FailPort();
+                EndPause();
+            } else {
+                ASSERT_TRUE(timers.Fire(LinkSession::DownloadTimer));
+            }
+            QString expected = QStringLiteral("No logs could be downloaded from the logger.\r\n"
+                                              "The download ended after %1, in the middle of the first "
+                                              "packet; no records were kept. Download again.")
+                                   .arg(bytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(bytes));
+            if (pulled)
+                expected += "\r\nThe USB cable was unplugged and the connection was broken.";
+            EXPECT_EQ(messages.dialogText.toStdString(), expected.toStdString());
+            EXPECT_EQ(app.store.recordCount, 0u);
+            EXPECT_TRUE(savedFiles().isEmpty());
+            ASSERT_EQ(observer.downloads.size(), 1u);
+            const DownloadOutcome& outcome = observer.downloads[0];
+            EXPECT_FALSE(outcome.complete());
+            EXPECT_EQ(outcome.records, 0u);
+            EXPECT_EQ(outcome.save, DownloadOutcome::Save::None);
+            EXPECT_EQ(outcome.shortfalls.front(), DownloadShortfall::CutInPacket);
+        }
+    }
+}
+
+// Line noise: a packet that the stream shows to be damaged, and everything
+// after it, is not taken. The log saved holds the whole packets before it, is
+// named after the last of their records, and the result says where and why.
+TEST_F(LinkSessionDownloadTest, DamagedPacketKeepsThePacketsBeforeItAndSaysWhere)
+{
+    auto records = [](int packet) {
+        std::vector<StreamRecord> r;
+        for (int j = 0; j < 3; ++j)
+            r.push_back({fakelink::StampWord(2011, 3, 9, 8, 10 * packet + j, 0), int16_t(250 + packet), 600});
+        return r;
+    };
+    auto stream = [&](const std::function<void(std::vector<Bytes>&)>& spoil) {
+        std::vector<Bytes> packets;
+        for (int p = 0; p < 5; ++p)
+            packets.push_back(numbered(records(p), uint16_t(p + 1), 5));
+        spoil(packets);
+        Bytes all;
+        for (const Bytes& p : packets)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<Bytes>&)> spoil;
+        DownloadShortfall shortfall;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a bit flipped in a time stamp", [](std::vector<Bytes>& p) { p[2][21 + 8] ^= 0x10; },
+         DownloadShortfall::DamagedPacket,
+         "Packet 3 of 5 was damaged on the line; 6 records from the 2 packets before it were kept. Download again."},
+        {"a byte lost", [](std::vector<Bytes>& p) { p[2].erase(p[2].begin() + 30); },
+         DownloadShortfall::BrokenFraming,
+         "Packet 3 of 5 does not begin or end as a packet does: bytes were lost or garbled on the line; 6 records "
+         "from the 2 packets before it were kept. Download again."},
+        {"a date that is none",
+         [&](std::vector<Bytes>& p) {
+             std::vector<StreamRecord> r = records(2);
+             r[2].stamp = fakelink::StampWord(2011, 3, 9, 25, 10, 0);
+             p[2] = numbered(r, 3, 5);
+         },
+         DownloadShortfall::InvalidTimestamp,
+         "Packet 3 of 5 holds the time stamp 2011-03-09 25:10:00, which is no real date: it was damaged on the "
+         "line; 6 records from the 2 packets before it were kept. Download again."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        QDir(app.logFolder()).removeRecursively();
+        observer.downloads.clear();
+        RunDownload(stream(k.spoil));
+        EXPECT_EQ(messages.dialogText.toStdString(),
+                  std::string("Only part of the logs could be downloaded from the logger.\r\n") + k.text);
+        EXPECT_EQ(app.store.recordCount, 6u);
+        EXPECT_EQ(savedFiles(), QStringList{"ROOM_20110309_0812.logu"});
+        LogStore reread;
+        ASSERT_TRUE(ReadLogFile(app.logFilePath("ROOM_20110309_0812.logu"), reread).ok());
+        EXPECT_EQ(reread.recordCount, 6u);
+        EXPECT_EQ(std::string(reread.timestamp(5), 14), "20110309081200");
+        ASSERT_EQ(observer.downloads.size(), 1u);
+        const DownloadOutcome& outcome = observer.downloads[0];
+        EXPECT_EQ(outcome.shortfalls, std::vector<DownloadShortfall>{k.shortfall});
+        EXPECT_EQ(outcome.faultPacket, 3);
+        EXPECT_EQ(outcome.packetsKept, 2);
+        EXPECT_EQ(outcome.save, DownloadOutcome::Save::Saved);
+        EXPECT_FALSE(outcome.complete());
+    }
+
+    // A logger whose packets all carry checksums of another kind: the rule
+    // says nothing about it, and its download is whole.
+    RunDownload(stream([](std::vector<Bytes>& packets) {
+        for (Bytes& p : packets)
+            p[p.size() - 5] ^= 0x5A;
+    }));
+    EXPECT_EQ(messages.dialogText.toStdString(), "Successfully downloaded all the logs from the logger.");
+    EXPECT_EQ(app.store.recordCount, 15u);
 }
 
 TEST_F(LinkSessionDownloadTest, SaveThatFailsKeepsTheLogAndSaysWhere)

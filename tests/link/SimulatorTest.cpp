@@ -224,6 +224,7 @@ TEST_P(SimulatorStreamTest, StreamsPacketsOfAtMost40Records)
         EXPECT_EQ(I16(packet, 18), int16_t(p + 1)) << "packet number";
         EXPECT_EQ(packet[14], 'X');
         EXPECT_EQ(Bytes(packet.end() - 4, packet.end()), (Bytes{0x29, 0x7D, 0x7E, 0x04}));
+        EXPECT_TRUE(ChecksumOk(packet)) << "the frames' checksum, as every answer carries";
         for (size_t j = 0; j < n; ++j, ++index) {
             const size_t at = 21 + j * c.recordSize;
             EXPECT_EQ(U32(packet, at), SimulatedLogger::PackTime(logger.RecordTime(index)));
@@ -467,6 +468,78 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"StallBeforeAnyByte", Fault::StallAfterBytes, 0, false}),
     [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
+// Line noise on the download stream: the stream as it would be, spoilt at
+// exactly the place asked for, and only on the download.
+TEST(SimulatorTest, LineNoiseSpoilsTheDownloadStreamWhereAsked)
+{
+    const Bytes full = FullStream();
+    struct Case {
+        const char* what;
+        Fault fault;
+        int bytes, bit, count;
+        Bytes (*expected)(Bytes);
+    };
+    const Case cases[] = {
+        {"flip-bit=713:4", Fault::FlipBit, 713, 4, 0, [](Bytes b) { b[713] ^= 0x10; return b; }},
+        {"flip-bit=0", Fault::FlipBit, 0, 0, 0, [](Bytes b) { b[0] ^= 0x01; return b; }},
+        {"flip-bit past the end", Fault::FlipBit, 100000, 0, 0, [](Bytes b) { return b; }},
+        {"drop-byte=700", Fault::DropByte, 700, 0, 0, [](Bytes b) { b.erase(b.begin() + 700); return b; }},
+        {"drop-byte=4337", Fault::DropByte, 4337, 0, 0, [](Bytes b) { b.pop_back(); return b; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimSettings s = Settings(500);
+        s.fault = c.fault;
+        s.faultBytes = c.bytes;
+        s.faultBit = c.bit;
+        SimulatedLogger logger(s);
+        const Bytes identify = Joined(Feed(logger, Request('Q'))[0]);
+        EXPECT_TRUE(ChecksumOk(identify)) << "other answers are left alone";
+        EXPECT_EQ(identify.size(), 51u);
+        const Reaction r = Feed(logger, Request('W'))[0];
+        EXPECT_EQ(Joined(r), c.expected(full));
+        EXPECT_EQ(r.outputs.size(), 13u) << "the packets keep their pacing";
+    }
+}
+
+TEST(SimulatorTest, EmptyPacketAndOtherChecksumsChangeOnlyThePackets)
+{
+    SimSettings s = Settings(500);
+    s.fault = Fault::EmptyPacket;
+    s.faultCount = 2;
+    SimulatedLogger empty(s);
+    const auto packets = Feed(empty, Request('W'))[0].outputs;
+    ASSERT_EQ(packets.size(), 13u);
+    const Bytes& second = packets[1].bytes;
+    EXPECT_EQ(second.size(), 26u);
+    EXPECT_EQ(second[20], 0);
+    EXPECT_EQ(I16(second, 16), 13);
+    EXPECT_EQ(I16(second, 18), 2);
+    EXPECT_TRUE(ChecksumOk(second));
+    EXPECT_EQ(packets[0].bytes[20], 40);
+    EXPECT_EQ(packets[2].bytes[20], 40);
+    EXPECT_EQ(U32(packets[2].bytes, 21), SimulatedLogger::PackTime(empty.RecordTime(80)));
+
+    s.fault = Fault::OtherChecksums;
+    SimulatedLogger other(s);
+    const auto reaction = Feed(other, Request('W'))[0];
+    SimulatedLogger plain(Settings(500));
+    const auto ordinary = Feed(plain, Request('W'))[0];
+    ASSERT_EQ(reaction.outputs.size(), ordinary.outputs.size());
+    int failing = 0;
+    for (size_t p = 0; p < reaction.outputs.size(); ++p) {
+        Bytes packet = reaction.outputs[p].bytes;
+        uint8_t sum = 0;
+        for (size_t i = 4; i + 5 < packet.size(); ++i)
+            sum = uint8_t(sum + packet[i]);
+        EXPECT_EQ(packet[packet.size() - 5], sum);
+        failing += ChecksumOk(packet) ? 0 : 1;
+        packet[packet.size() - 5] = ordinary.outputs[p].bytes[packet.size() - 5];
+        EXPECT_EQ(packet, ordinary.outputs[p].bytes) << "only the checksum byte differs";
+    }
+    EXPECT_GE(failing, 12) << "the frames' rule fails on (nearly) every packet";
+}
+
 TEST(SimulatorTest, HangupAfterBytesCutsOtherAnswersToo)
 {
     SimSettings s = Settings();
@@ -597,14 +670,25 @@ TEST(SimulatorOptionsTest, TakesTheLineFaults)
     for (const Case& c : {Case{"hangup", Fault::Hangup, 0}, Case{"hangup-after-bytes=0", Fault::HangupAfterBytes, 0},
                           Case{"hangup-after-bytes=4000", Fault::HangupAfterBytes, 4000},
                           Case{"stall-after-bytes=1", Fault::StallAfterBytes, 1},
-                          Case{"misnumbered-packets", Fault::MisnumberedPackets, 0}}) {
+                          Case{"misnumbered-packets", Fault::MisnumberedPackets, 0},
+                          Case{"drop-byte=700", Fault::DropByte, 700}, Case{"flip-bit=713", Fault::FlipBit, 713},
+                          Case{"other-checksums", Fault::OtherChecksums, 0}}) {
         const SimOptions o = ParseOptions({"--fault", c.text, "--fault-on", "W"}, 0);
         ASSERT_TRUE(o.error.empty()) << c.text << ": " << o.error;
         EXPECT_EQ(o.settings.fault, c.fault) << c.text;
         EXPECT_EQ(o.settings.faultBytes, c.bytes) << c.text;
     }
+    const SimOptions flip = ParseOptions({"--fault", "flip-bit=713:4"}, 0);
+    EXPECT_EQ(flip.settings.fault, Fault::FlipBit);
+    EXPECT_EQ(flip.settings.faultBytes, 713);
+    EXPECT_EQ(flip.settings.faultBit, 4);
+    const SimOptions empty = ParseOptions({"--fault", "empty-packet=3"}, 0);
+    EXPECT_EQ(empty.settings.fault, Fault::EmptyPacket);
+    EXPECT_EQ(empty.settings.faultCount, 3);
     for (const char* bad : {"hangup-after-bytes=", "hangup-after-bytes=-1", "stall-after-bytes=x",
-                            "stall-after-bytes=99999999999", "hangup-after", "stall"})
+                            "stall-after-bytes=99999999999", "hangup-after", "stall", "flip-bit=", "flip-bit=5:8",
+                            "flip-bit=5:", "flip-bit=x:1", "drop-byte=-1", "empty-packet=0", "empty-packet=x",
+                            "other-checksum"})
         EXPECT_FALSE(ParseOptions({"--fault", bad}, 0).error.empty()) << bad;
 }
 
@@ -615,7 +699,7 @@ TEST(SimulatorOptionsTest, HelpNamesEveryOptionAndFault)
                              "--start", "--fault-on", "--fault-times", "never-answer", "answer-after=K",
                              "bad-checksum", "wrong-length", "status0", "split", "hangup-after-identify", "hangup",
                              "hangup-after-bytes=N", "stall-after-bytes=N", "misnumbered-packets",
-                             "--split-pause", "--until-stdin-closes", "TESSAVIEW_PORTS"})
+                             "flip-bit=N[:B]", "drop-byte=N", "empty-packet=K", "other-checksums", "--split-pause", "--until-stdin-closes", "TESSAVIEW_PORTS"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

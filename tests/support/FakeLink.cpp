@@ -203,7 +203,10 @@ Bytes Packet(const std::vector<StreamRecord>& records, int channels, uint16_t pa
         if (channels >= 2)
             putLe(out, uint16_t(r.ch2), 2);
     }
-    out.push_back(0);  // checksum, not examined
+    uint8_t sum = 0;
+    for (size_t i = 4; i < out.size(); ++i)
+        sum ^= out[i];
+    out.push_back(sum);
     out.insert(out.end(), Tail, Tail + 4);
     return out;
 }

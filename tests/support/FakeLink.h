@@ -177,7 +177,8 @@ struct StreamRecord {
 };
 // The 32-bit time word of a record.
 uint32_t StampWord(int year, int month, int day, int hour, int minute, int second);
-// One packet of n records of 6 (one channel) or 8 bytes.
+// One packet of n records of 6 (one channel) or 8 bytes, in the frames'
+// envelope, with the frames' checksum.
 Bytes Packet(const std::vector<StreamRecord>& records, int channels, uint16_t packetNumber = 0,
              uint16_t packetCount = 1);
 Bytes Concat(std::initializer_list<Bytes> parts);

@@ -33,6 +33,7 @@ constexpr FaultName FaultNames[] = {
     {"hangup-after-identify", Fault::HangupAfterIdentify},
     {"hangup", Fault::Hangup},
     {"misnumbered-packets", Fault::MisnumberedPackets},
+    {"other-checksums", Fault::OtherChecksums},
 };
 
 struct ByteFaultName {
@@ -43,6 +44,7 @@ struct ByteFaultName {
 constexpr ByteFaultName ByteFaultNames[] = {
     {"hangup-after-bytes=", Fault::HangupAfterBytes},
     {"stall-after-bytes=", Fault::StallAfterBytes},
+    {"drop-byte=", Fault::DropByte},
 };
 
 // More than a full logger's memory can ever send.
@@ -156,6 +158,23 @@ SimOptions ParseOptions(const std::vector<std::string>& args, std::time_t now)
                     return fail("--fault answer-after=K needs K from 0 to 1000");
                 s.fault = Fault::AnswerAfter;
                 s.faultCount = int(n);
+            } else if (v.rfind("empty-packet=", 0) == 0) {
+                if (!ParseInt(v.substr(13), 1, 65535, n))
+                    return fail("--fault empty-packet=K needs K from 1 to 65535");
+                s.fault = Fault::EmptyPacket;
+                s.faultCount = int(n);
+            } else if (v.rfind("flip-bit=", 0) == 0) {
+                // flip-bit=N or flip-bit=N:B
+                const std::string rest = v.substr(9);
+                const size_t colon = rest.find(':');
+                long long bit = 0;
+                if (!ParseInt(rest.substr(0, colon), 0, MaxFaultBytes, n)
+                    || (colon != std::string::npos && !ParseInt(rest.substr(colon + 1), 0, 7, bit)))
+                    return fail("--fault flip-bit=N[:B] needs N from 0 to " + std::to_string(MaxFaultBytes)
+                                + " and B from 0 to 7");
+                s.fault = Fault::FlipBit;
+                s.faultBytes = int(n);
+                s.faultBit = int(bit);
             } else {
                 bool known = false;
                 for (const ByteFaultName& f : ByteFaultNames) {
@@ -212,7 +231,9 @@ Logger:
   --packet-gap MS       pause between download packets (default 10)
   --records-per-packet N  records in one download packet (default 40)
                         (each packet carries the number of packets and its
-                        own number, 1, 2, 3, ..., in bytes 16-19)
+                        own number, 1, 2, 3, ..., in bytes 16-19, and as
+                        every answer the exclusive-or of bytes 4 to n-6 as
+                        its checksum, before the 4-byte tail)
 
 Faults (one at a time):
   --fault never-answer            read requests, answer none
@@ -233,6 +254,15 @@ Faults (one at a time):
                                   nothing more, without hanging up
   --fault misnumbered-packets     number the download packets 0, 1, 2, ...
                                   instead of 1, 2, 3, ... (the count is right)
+  --fault flip-bit=N[:B]          line noise: flip bit B (0-7, default 0) of
+                                  byte N (from 0) of the download stream
+  --fault drop-byte=N             line noise: leave out byte N (from 0) of the
+                                  download stream
+  --fault empty-packet=K          download packet K (from 1) carries no records;
+                                  the packets after it come as usual
+  --fault other-checksums         download packets carry the sum of bytes 4 to
+                                  n-6 as their checksum, as a logger of another
+                                  make might, instead of the exclusive-or
   --fault-on LETTERS              apply the fault only to these requests:
                                   Q identify, S read setup, U write setup,
                                   [ set clock, W download, Y erase (default all)

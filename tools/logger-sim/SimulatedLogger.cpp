@@ -265,6 +265,10 @@ Reaction SimulatedLogger::React(const std::vector<uint8_t>& request)
     default:
         break;
     }
+    if (faultNow_ && letter == 'W' && settings_.fault == Fault::FlipBit)
+        FlipBit(reaction.outputs, size_t(std::max(0, settings_.faultBytes)), settings_.faultBit);
+    if (faultNow_ && letter == 'W' && settings_.fault == Fault::DropByte)
+        DropByte(reaction.outputs, size_t(std::max(0, settings_.faultBytes)));
     if (faultNow_ && (settings_.fault == Fault::HangupAfterBytes || settings_.fault == Fault::StallAfterBytes)) {
         Cut(reaction.outputs, size_t(std::max(0, settings_.faultBytes)));
         if (settings_.fault == Fault::HangupAfterBytes) {
@@ -285,6 +289,31 @@ void SimulatedLogger::Cut(std::vector<Output>& outputs, size_t bytes)
             return;
         }
         kept += outputs[i].bytes.size();
+    }
+}
+
+void SimulatedLogger::FlipBit(std::vector<Output>& outputs, size_t offset, int bit)
+{
+    for (Output& output : outputs) {
+        if (offset < output.bytes.size()) {
+            output.bytes[offset] ^= uint8_t(1u << (bit & 7));
+            return;
+        }
+        offset -= output.bytes.size();
+    }
+}
+
+void SimulatedLogger::DropByte(std::vector<Output>& outputs, size_t offset)
+{
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        std::vector<uint8_t>& bytes = outputs[i].bytes;
+        if (offset < bytes.size()) {
+            bytes.erase(bytes.begin() + long(offset));
+            if (bytes.empty())
+                outputs.erase(outputs.begin() + long(i));
+            return;
+        }
+        offset -= bytes.size();
     }
 }
 
@@ -314,9 +343,10 @@ std::vector<Output> SimulatedLogger::DownloadStream() const
     const bool split = faultNow_ && settings_.fault == Fault::Split;
     // Packets count 1, 2, 3 … of the total; a misnumbering logger counts from 0.
     const int firstNumber = faultNow_ && settings_.fault == Fault::MisnumberedPackets ? 0 : 1;
+    const int emptyPacket = faultNow_ && settings_.fault == Fault::EmptyPacket ? settings_.faultCount : 0;
     for (int p = 0; p < packets; ++p) {
         const int first = p * perPacket;
-        const int n = std::min(perPacket, recordCount_ - first);
+        const int n = p + 1 == emptyPacket ? 0 : std::min(perPacket, recordCount_ - first);
         std::vector<uint8_t> payload{1};
         PutU16(payload, uint16_t(packets));
         PutU16(payload, uint16_t(p + firstNumber));
@@ -328,7 +358,15 @@ std::vector<Output> SimulatedLogger::DownloadStream() const
                 PutU16(payload, uint16_t(Reading(2, i)));
         }
         const int delay = p == 0 ? 0 : (split && p == packets / 2 ? settings_.splitPauseMs : settings_.packetGapMs);
-        outputs.push_back(Output{delay, BuildFrame(id_, 'X', payload)});
+        std::vector<uint8_t> packet = BuildFrame(id_, 'X', payload);
+        // A logger of another make: the arithmetic sum in the checksum's place.
+        if (faultNow_ && settings_.fault == Fault::OtherChecksums) {
+            uint8_t sum = 0;
+            for (size_t i = 4; i + 5 < packet.size(); ++i)
+                sum = uint8_t(sum + packet[i]);
+            packet[packet.size() - 5] = sum;
+        }
+        outputs.push_back(Output{delay, std::move(packet)});
     }
     return outputs;
 }

@@ -22,6 +22,11 @@ enum class Fault {
     HangupAfterBytes,     // sends the first faultBytes of the answer, then closes the line
     StallAfterBytes,      // sends the first faultBytes of the answer, then nothing more
     MisnumberedPackets,   // numbers the download packets 0, 1, 2 … instead of 1, 2, 3 …
+    // Line noise in the download stream (on other answers they do nothing).
+    FlipBit,              // flips bit faultBit of the stream's byte at offset faultBytes
+    DropByte,             // leaves out the stream's byte at offset faultBytes
+    EmptyPacket,          // packet faultCount (1, 2, 3 …) carries no records; the others are as ever
+    OtherChecksums,       // packets carry the sum of bytes 4 … n − 6, not their exclusive-or
 };
 
 struct SimSettings {
@@ -35,8 +40,9 @@ struct SimSettings {
     std::tm start = {};               // time of record 0 (fields as written on the logger)
     int32_t memoryBytes = 262144;
     Fault fault = Fault::None;
-    int faultCount = 0;               // K of answer-after=K
-    int faultBytes = 0;               // N of hangup-after-bytes=N and stall-after-bytes=N
+    int faultCount = 0;               // K of answer-after=K and empty-packet=K
+    int faultBytes = 0;               // N of hangup-after-bytes=N, stall-after-bytes=N, flip-bit=N, drop-byte=N
+    int faultBit = 0;                 // B of flip-bit=N:B, 0 … 7
     std::string faultOn;              // request letters the fault applies to; empty: all
     int faultTimes = -1;              // requests the fault spoils before the logger behaves; -1: all
     int splitPauseMs = 400;
@@ -116,6 +122,10 @@ private:
     std::vector<Output> DownloadStream() const;
     // Keeps the first bytes of the outputs, pauses and all.
     static void Cut(std::vector<Output>& outputs, size_t bytes);
+    // Flips a bit of, or leaves out, the byte at offset of the outputs taken
+    // as one stream; nothing happens when the stream is shorter.
+    static void FlipBit(std::vector<Output>& outputs, size_t offset, int bit);
+    static void DropByte(std::vector<Output>& outputs, size_t offset);
 
     SimSettings settings_;
     int channelCount_ = 2;
