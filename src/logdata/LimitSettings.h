@@ -15,5 +15,6 @@ inline constexpr const char* LimitSettingsApplication = "VORNA Logger";
 // userSet false. A stored side that is not a finite number is left unset.
 LogLimits LoadLimits(const QByteArray& loggerId, bool* userSet = nullptr);
 // Replaces the logger's stored limits; a logger with no side set and userSet
-// false leaves no entry behind.
-void SaveLimits(const QByteArray& loggerId, const LogLimits& limits, bool userSet);
+// false leaves no entry behind. Returns why they could not be kept on disk
+// (see KeepSettings), or an empty text.
+QString SaveLimits(const QByteArray& loggerId, const LogLimits& limits, bool userSet);

@@ -79,7 +79,7 @@ TEST_F(WriteWholeFileTest, FailedWriteKeepsTheOldFileAndLeavesNothingElse)
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(stages, std::vector<WriteStage>{WriteStage::Write});
     EXPECT_EQ(result.message,
-              QStringLiteral("The file %1 cannot be written (a write failed).").arg(QDir::toNativeSeparators(file)));
+              QStringLiteral("The file %1 cannot be written (its contents could not be made).").arg(QDir::toNativeSeparators(file)));
     EXPECT_EQ(read(file), QByteArray("old contents"));
     EXPECT_EQ(entries(), QStringList{QStringLiteral("old.txt")}) << "no temporary file left behind";
 }
