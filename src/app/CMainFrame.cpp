@@ -144,14 +144,16 @@ CMainFrame::CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent)
 CMainFrame::~CMainFrame()
 {
     app_.doc().SetHost(nullptr);
-    // A window closed by the user kept its settings then and said so when it
-    // could not; one destroyed without closing keeps them here.
-    if (!settingsKept_)
-        KeepSettings(false);
+    // A window closed by the user kept its settings then, and said so when it
+    // could not; one destroyed without closing writes Logger.ini here.
+    if (!settingsKept_) {
+        app_.settings().portNumber = uint8_t(link_->link().portNumber() & 0xFF);
+        app_.WriteSettings();
+    }
     link_.reset();
 }
 
-void CMainFrame::KeepSettings(bool tellUser)
+void CMainFrame::KeepSettings()
 {
     settingsKept_ = true;
     // The port last found or chosen is tried first at the next start.
@@ -163,7 +165,7 @@ void CMainFrame::KeepSettings(bool tellUser)
     const QString layouts = SaveLayouts();
     if (!layouts.isEmpty())
         problems << layouts;
-    if (tellUser && !problems.isEmpty())
+    if (!problems.isEmpty())
         ShowMessage(problems.join(QStringLiteral("\r\n")));
 }
 
@@ -633,7 +635,7 @@ void CMainFrame::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    KeepSettings(true);
+    KeepSettings();
     e->accept();
 }
 

@@ -147,8 +147,9 @@ private:
     // Writes the toolbar and pane layouts into the per-user settings; returns
     // why they could not be kept, or an empty text.
     QString SaveLayouts();
-    // Writes Logger.ini and the layouts; tellUser shows what could not be kept.
-    void KeepSettings(bool tellUser);
+    // Writes Logger.ini and the layouts as the window closes, and tells the
+    // user what could not be kept.
+    void KeepSettings();
     void ShowHelp();
     QString ChooseFile(bool save);
     // The whole open log again, as after "Original View(100%)".

@@ -37,10 +37,13 @@ std::optional<bool> fileHolds(const QString& fileName, QSettings& held)
     // The file is read through a copy under another name: settings of the
     // same name are cached by the process, and would not be read again.
     QTemporaryDir dir;
-    const QString copy = dir.filePath(QStringLiteral("check.ini"));
-    if (!dir.isValid() || !WriteCompleteFile(copy, bytes).ok)
+    if (!dir.isValid())
         return std::nullopt;
-    QSettings read(copy, QSettings::IniFormat);
+    QFile copy(dir.filePath(QStringLiteral("check.ini")));
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.flush())
+        return std::nullopt;
+    copy.close();
+    QSettings read(copy.fileName(), QSettings::IniFormat);
     if (read.status() != QSettings::NoError)
         return false;
     QStringList readKeys = read.allKeys();
