@@ -7,8 +7,11 @@
 #include "app/DemoLogger.h"
 #include "app/UserDialogs.h"
 #include "link/LinkSession.h"
+#include "logdata/CompleteFile.h"
+#include "logdata/SettingsFile.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -221,8 +224,17 @@ int CLoggerApp::TakeScreenshot()
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     const QPixmap shot = frame_->grab();
-    if (shot.isNull() || !shot.save(options_.screenshot, "PNG")) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (shot.isNull() || !shot.save(&buffer, "PNG")) {
         std::fprintf(stderr, "Cannot write the screenshot %s.\n", qPrintable(options_.screenshot));
+        return 1;
+    }
+    const CompleteFileResult written = WriteCompleteFile(options_.screenshot, png);
+    if (!written.ok) {
+        std::fprintf(stderr, "Cannot write the screenshot %s: %s.\n", qPrintable(options_.screenshot),
+                     qPrintable(written.reason));
         return 1;
     }
     return 0;
@@ -241,11 +253,28 @@ void CLoggerApp::ExitInstance()
     demo_.reset();
 }
 
-void CLoggerApp::WriteSettings()
+QString CLoggerApp::WriteSettings()
 {
     if (data_.programFolder.isEmpty())
+        return {};
+    const QString path = LoggerSettings::FilePath(data_.programFolder);
+    QString reason;
+    if (settings_.Write(path, &reason))
+        return {};
+    return QStringLiteral("The settings could not be kept in %1: %2.").arg(QDir::toNativeSeparators(path), reason);
+}
+
+void CLoggerApp::ReportSettingsProblem(const QString& problem)
+{
+    if (problem == settingsProblem_)
         return;
-    settings_.Write(LoggerSettings::FilePath(data_.programFolder));
+    settingsProblem_ = problem;
+    if (problem.isEmpty())
+        return;
+    if (frame_ && options_.screenshot.isEmpty())
+        dialogs_->ShowMessage(frame_.get(), problem);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
 }
 
 bool CLoggerApp::OpenDocumentFile(const QString& path)
@@ -285,13 +314,15 @@ void CLoggerApp::LoadRecentFileList()
     }
 }
 
-void CLoggerApp::SaveRecentFileList() const
+void CLoggerApp::SaveRecentFileList()
 {
     QSettings s = ProfileSettings();
     s.remove(QStringLiteral("Recent File List"));
     s.beginGroup(QStringLiteral("Recent File List"));
     for (int i = 0; i < recent_.size(); ++i)
         s.setValue(QStringLiteral("File%1").arg(i + 1), recent_.at(i));
+    s.endGroup();
+    ReportSettingsProblem(KeepSettings(s));
 }
 
 void CLoggerApp::AddToRecentFileList(const QString& path)

@@ -52,8 +52,13 @@ public:
     // Runs the event loop, or in screenshot mode renders the window and
     // returns. Returns the exit status.
     int Run();
-    // Writes Logger.ini into the program folder; silent when it cannot.
-    void WriteSettings();
+    // Writes Logger.ini into the program folder. Returns why it could not be
+    // kept, for the user, or an empty text.
+    QString WriteSettings();
+    // Tells the user that the per-user settings could not be kept (problem
+    // from KeepSettings), once for as long as the same problem lasts; an
+    // empty problem means they were kept.
+    void ReportSettingsProblem(const QString& problem);
     // Closes and destroys the main window (which writes Logger.ini), then
     // stops the demo logger.
     void ExitInstance();
@@ -86,7 +91,7 @@ public:
 
 private:
     void LoadRecentFileList();
-    void SaveRecentFileList() const;
+    void SaveRecentFileList();
     int TakeScreenshot();
     // Starts the demo logger; a failure is told to the user once the window is up.
     void StartDemoLogger();
@@ -101,6 +106,7 @@ private:
     CLoggerDoc doc_;
     Options options_;
     QStringList recent_;
+    QString settingsProblem_;  // the settings problem last told to the user
     std::unique_ptr<DemoLogger> demo_;
     QString demoFailure_;
     std::unique_ptr<CMainFrame> frame_;

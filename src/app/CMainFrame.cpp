@@ -15,6 +15,7 @@
 #include "logdata/DateQuery.h"
 #include "logdata/LimitSettings.h"
 #include "logdata/LogFile.h"
+#include "logdata/SettingsFile.h"
 #include "logdata/Units.h"
 #include "panes/CDataListPane.h"
 #include "panes/CDatePickerDlg.h"
@@ -143,10 +144,29 @@ CMainFrame::CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent)
 CMainFrame::~CMainFrame()
 {
     app_.doc().SetHost(nullptr);
+    // A window closed by the user kept its settings then, and said so when it
+    // could not; one destroyed without closing writes Logger.ini here.
+    if (!settingsKept_) {
+        app_.settings().portNumber = uint8_t(link_->link().portNumber() & 0xFF);
+        app_.WriteSettings();
+    }
+    link_.reset();
+}
+
+void CMainFrame::KeepSettings()
+{
+    settingsKept_ = true;
     // The port last found or chosen is tried first at the next start.
     app_.settings().portNumber = uint8_t(link_->link().portNumber() & 0xFF);
-    app_.WriteSettings();
-    link_.reset();
+    QStringList problems;
+    const QString ini = app_.WriteSettings();
+    if (!ini.isEmpty())
+        problems << ini;
+    const QString layouts = SaveLayouts();
+    if (!layouts.isEmpty())
+        problems << layouts;
+    if (!problems.isEmpty())
+        ShowMessage(problems.join(QStringLiteral("\r\n")));
 }
 
 // ---------------------------------------------------------------- parts
@@ -511,8 +531,11 @@ void CMainFrame::EditAlarmLimits()
     dialog.messageSink = [this](const QString& text) { ShowMessage(text); };
     if (dialog.exec() != QDialog::Accepted)
         return;
-    SaveLimits(id, dialog.limits(), true);
+    const QString problem = SaveLimits(id, dialog.limits(), true);
     LimitsChanged();
+    // The limits apply for as long as the program runs, kept or not.
+    if (!problem.isEmpty())
+        ShowMessage(problem);
 }
 
 // ---------------------------------------------------------------- document
@@ -591,13 +614,14 @@ void CMainFrame::RunDateQuery(int fromDate, int toDate)
 
 // ---------------------------------------------------------------- close
 
-void CMainFrame::SaveLayouts()
+QString CMainFrame::SaveLayouts()
 {
     QSettings settings(QString::fromLatin1(CLoggerApp::SettingsOrganization),
                        QString::fromLatin1(CLoggerApp::ApplicationTitle));
     // Kept for the record only: every start builds the arrangement afresh.
     settings.setValue(QStringLiteral("CommandBars"), ToolBarRecords(*this, bars_->toolBars()));
     settings.setValue(QStringLiteral("NormalLayout"), saveState());
+    return ::KeepSettings(settings);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e)
@@ -607,7 +631,7 @@ void CMainFrame::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    SaveLayouts();
+    KeepSettings();
     e->accept();
 }
 

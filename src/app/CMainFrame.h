@@ -144,7 +144,12 @@ private:
     // The open log follows a rename of its file.
     void OpenLogRenamed(const QString& oldName, const QString& newName);
     void RunDateQuery(int fromDate, int toDate);
-    void SaveLayouts();
+    // Writes the toolbar and pane layouts into the per-user settings; returns
+    // why they could not be kept, or an empty text.
+    QString SaveLayouts();
+    // Writes Logger.ini and the layouts as the window closes, and tells the
+    // user what could not be kept.
+    void KeepSettings();
     void ShowHelp();
     QString ChooseFile(bool save);
     // The whole open log again, as after "Original View(100%)".
@@ -161,6 +166,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<ReportPrinter> report_;
     std::unique_ptr<ChartExportCommands> exports_;
+    bool settingsKept_ = false;  // Logger.ini and the layouts were written at close
     QString exportFolder_;  // where the last export went; the next save dialog starts there
     // Made with the frame; goes first when it ends, so the port closes while
     // the window still exists.

@@ -1,12 +1,12 @@
 // Reading and writing Logger.ini and settling the program folder.
 #include "app/LoggerSettings.h"
 
+#include "logdata/CompleteFile.h"
 #include "logdata/LogFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 // The name of the folder the install rules put the programs in.
 #ifndef TV_INSTALL_BINDIR_NAME
@@ -28,19 +28,17 @@ int LoggerSettings::Read(const QString& path)
     return taken;
 }
 
-bool LoggerSettings::Write(const QString& path) const
+bool LoggerSettings::Write(const QString& path, QString* reason) const
 {
-    QSaveFile file(path);
-    // A folder we may not create files in can still hold a writable Logger.ini.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const char bytes[FileSize] = {char(portNumber), char(lineSpeed & 0xFF), char(lineSpeed / 256), char(interval)};
-    if (file.write(bytes, FileSize) != FileSize) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    CompleteFileOptions options;
+    // A folder we may not create files in can still hold a writable Logger.ini;
+    // four bytes over four bytes then replace it in place.
+    options.inPlaceWhenFolderLocked = true;
+    const CompleteFileResult written = WriteCompleteFile(path, QByteArray(bytes, FileSize), options);
+    if (!written.ok && reason)
+        *reason = written.reason;
+    return written.ok;
 }
 
 namespace {

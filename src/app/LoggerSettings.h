@@ -19,9 +19,10 @@ public:
     // be opened gives port 3, line speed 19200 and interval 1. Returns the
     // number of bytes taken from the file.
     int Read(const QString& path);
-    // Writes the four bytes, replacing the file only once they are complete.
-    // Returns false when the file cannot be written; the old file is then kept.
-    bool Write(const QString& path) const;
+    // Writes the four bytes, replacing the file only once they are complete
+    // on disk. Returns false, with the system's reason in reason, when the
+    // file cannot be written; the old file is then kept.
+    bool Write(const QString& path, QString* reason = nullptr) const;
 
     static QString FilePath(const QString& programFolder) { return programFolder + QStringLiteral("Logger.ini"); }
 

@@ -4,6 +4,7 @@
 #include "chart/ReportPage.h"
 #include "logdata/LogStore.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileDevice>
@@ -346,7 +347,19 @@ bool WritePdfReport(QIODevice& device, LogStore& store, const LogLimits& limits,
 
 WriteResult ExportPdfReport(const QString& path, LogStore& store, const LogLimits& limits, const QDateTime& madeAt)
 {
-    return WriteWholeFile(path, QString::fromLatin1(PdfExportFailedMessage), [&](QIODevice& device) {
-        return WritePdfReport(device, store, limits, madeAt);
-    });
+    // The PDF writer makes many small writes and does not look at their
+    // results: the report is made whole in memory first and then written in
+    // one piece, like every other file.
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        if (!WritePdfReport(buffer, store, limits, madeAt))
+            return {false,
+                    QString::fromLatin1(PdfExportFailedMessage) + QStringLiteral("\r\n") +
+                        FileFailureSentence(WriteStage::Write, path, QStringLiteral("the report could not be drawn")),
+                    {}};
+    }
+    return WriteWholeFile(path, QString::fromLatin1(PdfExportFailedMessage),
+                          [&pdf](QIODevice& device) { return device.write(pdf) == pdf.size(); });
 }

@@ -2,6 +2,8 @@
 // into a temporary file beside the target, which then replaces the old file.
 #pragma once
 
+#include "logdata/CompleteFile.h"
+
 #include <QString>
 
 #include <functional>
@@ -14,11 +16,6 @@ struct WriteResult {
     QString notice;   // for the user after a success that left something out; usually empty
 };
 
-// Where writing a file failed: what bears the name may not be replaced (a
-// folder, a device, a protected file), the new file could not be made, or
-// writing or completing it failed.
-enum class WriteStage { Refused, Create, Write };
-
 // "The file <path> cannot be created (<reason>)." (Refused, Create) or
 // "... cannot be written (<reason>).", the path in the system's own separators.
 QString FileFailureSentence(WriteStage stage, const QString& path, const QString& reason);
@@ -26,11 +23,12 @@ QString FileFailureSentence(WriteStage stage, const QString& path, const QString
 // Puts a failure into words for the user.
 using WriteFailureText = std::function<QString(WriteStage stage, const QString& path, const QString& reason)>;
 
-// Writes the file at path through write(device), which returns false when a
-// write fails. Only a regular file that may be written is ever replaced: a
-// folder, device or pipe of that name, or a file the user protected, is
-// refused. The old file stays as it was until the new one is complete, and a
-// failed write leaves nothing behind. failureText words every failure.
+// Writes the file at path through write(device), which returns false when it
+// cannot make the file's contents, by WriteCompleteFile: only a regular file
+// that may be written is ever replaced (a folder, device or pipe of that
+// name, or a file the user protected, is refused), the old file stays as it
+// was until the new one is complete on disk, and a failed write leaves
+// nothing behind. failureText words every failure, with the system's reason.
 WriteResult WriteWholeFile(const QString& path, const WriteFailureText& failureText,
                            const std::function<bool(QIODevice&)>& write);
 

@@ -1,6 +1,8 @@
 // Alarm limits per logger, kept in the per-user settings of the program.
 #include "logdata/LimitSettings.h"
 
+#include "logdata/SettingsFile.h"
+
 #include <QLocale>
 #include <QSettings>
 
@@ -63,12 +65,12 @@ LogLimits LoadLimits(const QByteArray& loggerId, bool* userSet)
     return limits;
 }
 
-void SaveLimits(const QByteArray& loggerId, const LogLimits& limits, bool userSet)
+QString SaveLimits(const QByteArray& loggerId, const LogLimits& limits, bool userSet)
 {
     QSettings s = ProgramSettings();
     s.remove(GroupOf(loggerId));
     if (!limits.any() && limits.rules.empty() && !userSet)
-        return;
+        return KeepSettings(s);
     s.beginGroup(GroupOf(loggerId));
     for (int c = 0; c < 3; ++c) {
         const ChannelLimits& ch = limits.channel[c];
@@ -88,4 +90,6 @@ void SaveLimits(const QByteArray& loggerId, const LogLimits& limits, bool userSe
         s.endArray();
     }
     s.setValue(QStringLiteral("UserSet"), userSet);
+    s.endGroup();
+    return KeepSettings(s);
 }

@@ -17,5 +17,6 @@ inline constexpr const char* LimitSettingsApplication = "VORNA Logger";
 // a stored rule that does not read back is left out.
 LogLimits LoadLimits(const QByteArray& loggerId, bool* userSet = nullptr);
 // Replaces the logger's stored limits and rules; a logger with no side set,
-// no rule and userSet false leaves no entry behind.
-void SaveLimits(const QByteArray& loggerId, const LogLimits& limits, bool userSet);
+// no rule and userSet false leaves no entry behind. Returns why they could
+// not be kept on disk (see KeepSettings), or an empty text.
+QString SaveLimits(const QByteArray& loggerId, const LogLimits& limits, bool userSet);

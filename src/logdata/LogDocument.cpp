@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 LogDocument::LogDocument(LogStore& store, QObject* parent) : QObject(parent), store_(store) {}
 
@@ -107,18 +106,10 @@ void LogDocument::ClearRecords()
 LogDocument::SaveResult LogDocument::SaveAs(const QString& path)
 {
     const LogStore* unsaved = store_.unsavedLog();
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok && !WriteLogFile(file, unsaved ? *unsaved : store_)) {
-        file.cancelWriting();
-        ok = false;
-    }
-    if (ok)
-        ok = file.commit();
-    if (!ok) {
-        return {false, QStringLiteral("The log cannot be saved into %1: %2.")
-                           .arg(QDir::toNativeSeparators(path), file.errorString())};
-    }
+    // Written whole and read back before it replaces a file of that name.
+    const CompleteFileResult written = WriteCheckedLogFile(path, unsaved ? *unsaved : store_, store_.Scratch());
+    if (!written.ok)
+        return {false, QStringLiteral("The log cannot be saved into %1: %2.").arg(QDir::toNativeSeparators(path), written.reason)};
     if (unsaved) {
         // The download now has a file: it is the open log at that path.
         const QFileInfo info(path);

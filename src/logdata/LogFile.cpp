@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -305,25 +304,69 @@ QString ownOrFreeName(const QString& folder, const QString& name, const LogStore
             return candidate;
         // A log without records never replaces one (it can only be an empty
         // download, named after the computer's clock).
-        if (store.recordCount > 0 && info.isFile() && soundLogIdentity(info.filePath()) == ownId)
+        // A log the user protected is not replaced either.
+        if (store.recordCount > 0 && info.isFile() && info.isWritable() &&
+            soundLogIdentity(info.filePath()) == ownId)
             return candidate;
     }
     return {};  // every name taken: the save fails rather than replace another log
 }
 
-bool writeWhole(const QString& path, const LogStore& store)
+}  // namespace
+
+QString LogFileDifference(const QString& path, const LogStore& expected, LogStore& scratch)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!WriteLogFile(file, store)) {
-        file.cancelWriting();
-        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return QStringLiteral("it cannot be read back: %1").arg(file.errorString());
+    const LogReadResult read = readInto(file, scratch, QFileInfo(path).fileName());
+    if (read.error == LogReadError::Empty)
+        return QStringLiteral("it reads back empty");
+    if (!read.ok())
+        return QStringLiteral("it does not read back: %1").arg(read.message);
+    const uint32_t count = std::min(expected.recordCount, LogCapacity);
+    if (scratch.recordCount != count)
+        return QStringLiteral("it reads back with %1 records instead of %2").arg(scratch.recordCount).arg(count);
+    if (scratch.channelCount != expected.channelCount || std::memcmp(scratch.loggerName, expected.loggerName, 24) != 0 ||
+        (scratch.celsius != 0) != (expected.celsius != 0) ||
+        std::memcmp(scratch.loggerId, expected.loggerId, sizeof expected.loggerId) != 0 ||
+        std::memcmp(scratch.channelKind, expected.channelKind, sizeof expected.channelKind) != 0)
+        return QStringLiteral("the logger's identity reads back otherwise than it was written");
+    // Records compared bit for bit, in blocks, so that the first record that
+    // differs can be named.
+    constexpr uint32_t Block = 4096;
+    for (uint32_t first = 0; first < count; first += Block) {
+        const uint32_t n = std::min(Block, count - first);
+        const auto differs = [&](const void* a, const void* b, size_t width) {
+            return std::memcmp(a, b, size_t(n) * width) != 0;
+        };
+        bool same = !differs(scratch.timestamp(first), expected.timestamp(first), TimestampLength);
+        for (int c = 1; c <= 3 && same; ++c)
+            same = !differs(scratch.value[c] + first, expected.value[c] + first, sizeof(float));
+        if (same)
+            continue;
+        for (uint32_t i = first; i < first + n; ++i) {
+            bool equal = std::memcmp(scratch.timestamp(i), expected.timestamp(i), TimestampLength) == 0;
+            for (int c = 1; c <= 3 && equal; ++c)
+                equal = std::memcmp(scratch.value[c] + i, expected.value[c] + i, sizeof(float)) == 0;
+            if (!equal)
+                return QStringLiteral("record %1 reads back otherwise than it was written").arg(i + 1);
+        }
     }
-    return file.commit();
+    return {};
 }
 
-}  // namespace
+CompleteFileResult WriteCheckedLogFile(const QString& path, const LogStore& store, LogStore& scratch)
+{
+    CompleteFileOptions options;
+    options.check = [&](const QString& written) { return LogFileDifference(written, store, scratch); };
+    return WriteCompleteFile(path, [&store](QIODevice& device) { return WriteLogFile(device, store); }, options);
+}
+
+QString SaveFailureReasonLine(const QString& reason)
+{
+    return QStringLiteral("Reason: %1.").arg(reason);
+}
 
 SaveLogResult SaveDownloadedLog(LogStore& store, const QString& programFolder, const QDateTime& now)
 {
@@ -351,9 +394,16 @@ SaveLogResult SaveDownloadedLog(LogStore& store, const QString& programFolder, c
                              .arg(ownPath, path);
 
     result.path = path;
-    if (freeName.isEmpty() || !writeWhole(path, store)) {
+    CompleteFileResult written;
+    if (freeName.isEmpty())
+        written.reason = QStringLiteral("every name for this log is taken by other logs");
+    else
+        written = WriteCheckedLogFile(path, store, store.Scratch());
+    if (!written.ok) {
         result.kind = SaveLogResult::Failed;
-        result.message = QStringLiteral("All the logs have been downloaded. But the data cannot be saved into %1.").arg(path);
+        result.reason = written.reason;
+        result.message = QStringLiteral("All the logs have been downloaded. But the data cannot be saved into %1.").arg(path) +
+                         QStringLiteral("\r\n") + SaveFailureReasonLine(written.reason);
         // The download stays the open log, unsaved: no file is named as the
         // open log (the one opened before must not come back in its place),
         // and the whole log is kept to show again and to save with Save As.

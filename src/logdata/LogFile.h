@@ -1,6 +1,8 @@
 // The .logu file: a 46-byte header and 26-byte records, little-endian.
 #pragma once
 
+#include "logdata/CompleteFile.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -45,6 +47,21 @@ LogReadResult ReadLogFile(const QString& path, LogStore& store);
 // Returns false when the device refuses a write.
 bool WriteLogFile(QIODevice& stream, const LogStore& store);
 
+// Reads the file at path into scratch and compares it with expected: the
+// identity (name, identity, unit, channel count and kinds) and every record,
+// bit for bit. Returns what differs, for the user ("record 12 reads back
+// otherwise than it was written"), or an empty text when the file holds
+// exactly the log.
+QString LogFileDifference(const QString& path, const LogStore& expected, LogStore& scratch);
+
+// Writes the store into path through WriteCompleteFile, and reads the written
+// file back (into scratch) before it replaces an old one: a file that does not
+// read back as the store is never put in place.
+CompleteFileResult WriteCheckedLogFile(const QString& path, const LogStore& store, LogStore& scratch);
+
+// "Reason: <reason>.", the line that follows a message of a failed save.
+QString SaveFailureReasonLine(const QString& reason);
+
 // True when a name can be a file name on Windows and Linux alike: no
 // <>:"/\|?* and no control characters.
 bool IsValidFileNamePart(const QString& name);
@@ -60,14 +77,17 @@ QString TemporaryLogName(const LogStore& store, const QDateTime& now);
 // with a separator). A file of the same name is replaced only when it is a
 // sound log of the same loggerId, and only once the new one is complete;
 // otherwise the log goes to the first free "<name>_2.logu", "<name>_3.logu", ….
-// Sets currentLogName, and currentLogPath when a file was written. When no
-// file can be written the download stays the open log, unsaved:
+// The file is written whole and read back before it is called saved (see
+// WriteCheckedLogFile). Sets currentLogName, and currentLogPath when a file
+// was written. When no file can be written the download stays the open log,
+// unsaved:
 // currentLogPath becomes empty and the store keeps the whole log
 // (LogStore::unsaved()).
 struct SaveLogResult {
     enum Kind { Saved, SavedUnderTemporaryName, Failed } kind = Failed;
     QString path;     // the file written, or the one that could not be written
     QString message;  // for the user; empty when saved under its own name
+    QString reason;   // Failed: why, in the system's words where it refused ("No space left on device")
 };
 SaveLogResult SaveDownloadedLog(LogStore& store, const QString& programFolder, const QDateTime& now);
 

@@ -16,6 +16,7 @@
 #include "support/FakeLink.h"
 #include "support/GridEditing.h"
 #include "support/GuiTestSupport.h"
+#include "support/SmallDisk.h"
 #include "support/TestPaths.h"
 
 #include <QAction>
@@ -89,7 +90,7 @@ protected:
             qputenv("TESSAVIEW_LINK_TIMER_SCALE", "0.5");
         app = std::make_unique<CLoggerApp>(&dialogs);
         CLoggerApp::Options o;
-        o.home = home.path();
+        o.home = programHome.isEmpty() ? home.path() : programHome;
         if (show)
             o.size = QSize(1200, 800);
         ASSERT_TRUE(app->InitInstance(o, show));
@@ -155,6 +156,7 @@ protected:
     }
 
     QTemporaryDir home;
+    QString programHome;  // the program folder, when not home
     DemoLogger logger;
     std::unique_ptr<apptest::ModalAnswerer> answerer;
     // The real dialogs, which the answerer answers; only the file choice is the test's.
@@ -474,6 +476,47 @@ TEST_F(LoggerCommandsTest, DownloadSavesListsAndDrawsTheLog)
 
     for (int id : {cmd::DataList, cmd::Query, cmd::SaveTxt, cmd::Setup, cmd::Download})
         EXPECT_TRUE(Enabled(id)) << id;
+}
+
+// A download into a log folder on a full disk: its last bytes do not fit. It
+// used to be called saved, cut short; now it stays the open log, unsaved, and
+// the message says where it could not be saved and why.
+TEST_F(LoggerCommandsTest, DownloadIntoAFullLogFolderStaysOpenUnsavedAndSaysWhy)
+{
+    testsupport::SmallDisk disk(64 * 1024);
+    SKIP_WITHOUT_SMALL_DISK(disk);
+    programHome = disk.path();
+    StartLogger();
+    StartProgram(true);
+    Connect();
+    // Room for all but the last of the 7846 bytes of 300 two-channel records.
+    ASSERT_TRUE(disk.LeaveFree(testsupport::DiskPage));
+
+    frame->action(cmd::Download)->trigger();
+    ASSERT_EQ(answerer->seen().size(), 1u) << Texts();
+    LogStore& store = app->data().store;
+    ASSERT_EQ(store.recordCount, 300u);
+    const QString name = store.currentLogName;
+    const QString path = LogFolderPath(disk.path()) + name;
+    EXPECT_TRUE(answerer->seen().front().text.endsWith(
+        QStringLiteral("All the logs have been downloaded. But the data cannot be saved into %1.\n"
+                       "Reason: No space left on device.")
+            .arg(path)))
+        << Texts();
+    EXPECT_EQ(frame->windowTitle(), name + QStringLiteral(" (not saved) - Tessaview U"));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(QDir(LogFolderPath(disk.path())).entryList(QDir::Files | QDir::Hidden), QStringList{});
+
+    // Saved elsewhere, it is whole.
+    const QString elsewhere = home.filePath(QStringLiteral("kept.logu"));
+    dialogs.choose = [&elsewhere](bool save) { return save ? elsewhere : QString(); };
+    frame->action(cmd::SaveAs)->trigger();
+    auto reread = std::make_unique<LogStore>();
+    ASSERT_TRUE(ReadLogFile(elsewhere, *reread).ok());
+    EXPECT_EQ(reread->recordCount, 300u);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("kept.logu - Tessaview U"));
+    // The program leaves the disk before it is taken away.
+    app.reset();
 }
 
 TEST_F(LoggerCommandsTest, FailedSaveKeepsTheDownloadOpenUntilSavedOrDiscarded)

@@ -4,6 +4,7 @@
 
 #include "app/LoggerSettings.h"
 #include "link/LinkSession.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,6 +72,57 @@ TEST_F(StartFolderTest, ChangedPortIsWrittenAsItsLowByte)
     app->settings().lineSpeed = 38400;
     app.reset();
     EXPECT_EQ(ReadBytes(homePath() + QStringLiteral("Logger.ini")), Bytes({12, 0x00, 0x96, 0x01}));
+}
+
+// Logger.ini on a full disk: the earlier file is kept byte for byte, and
+// closing the window says the settings could not be kept, and why.
+TEST_F(StartFolderTest, LoggerIniOnAFullDiskKeepsTheEarlierFileAndSaysWhy)
+{
+    testsupport::SmallDisk disk(16 * 1024);
+    SKIP_WITHOUT_SMALL_DISK(disk);
+    const QString ini = LoggerSettings::FilePath(disk.path());
+    ASSERT_TRUE(WriteBytes(ini, Bytes({0x05, 0x80, 0x25, 0x02})));
+    ASSERT_TRUE(disk.LeaveFree(0));
+
+    LoggerSettings settings;
+    settings.portNumber = 12;
+    QString reason;
+    EXPECT_FALSE(settings.Write(ini, &reason));
+    EXPECT_EQ(reason, QStringLiteral("No space left on device"));
+    EXPECT_EQ(ReadBytes(ini), Bytes({0x05, 0x80, 0x25, 0x02}));
+
+    Start();
+    app->data().programFolder = disk.path();
+    app->frame()->link().setPortNumber(12);
+    app->frame()->close();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The settings could not be kept in %1: No space left on device.")
+                                        .arg(QDir::toNativeSeparators(ini))});
+    EXPECT_EQ(ReadBytes(ini), Bytes({0x05, 0x80, 0x25, 0x02}));
+    app.reset();
+    EXPECT_EQ(messages.size(), 1) << "told once";
+}
+
+// The per-user settings on a full disk: opening a log cannot keep the
+// recent-file list, and the user is told once, not at every open.
+TEST_F(StartFolderTest, PerUserSettingsOnAFullDiskAreToldOnce)
+{
+    testsupport::SmallDisk disk(16 * 1024);
+    SKIP_WITHOUT_SMALL_DISK(disk);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, disk.path());
+    Start();
+    const QString log = logPath(QStringLiteral("ROOM_20110308_1435.logu"));
+    ASSERT_TRUE(apptest::WriteSampleLog(log, 2, 20));
+    ASSERT_TRUE(disk.LeaveFree(0));
+    ASSERT_TRUE(app->OpenDocumentFile(log));
+    ASSERT_TRUE(app->OpenDocumentFile(log));
+    const QString file = QSettings(QString::fromLatin1(CLoggerApp::SettingsOrganization),
+                                   QString::fromLatin1(CLoggerApp::ApplicationTitle))
+                             .fileName();
+    ASSERT_TRUE(file.startsWith(disk.path())) << file.toStdString();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The settings could not be kept in %1: No space left on device.")
+                                        .arg(QDir::toNativeSeparators(file))});
+    // The list is kept in memory all the same.
+    EXPECT_EQ(app->recentFiles(), QStringList{log});
 }
 
 TEST_F(StartFolderTest, LogfilesFolderIsCreated)

@@ -6,6 +6,7 @@
 #include "app/Commands.h"
 
 #include "logdata/LimitSettings.h"
+#include "support/SmallDisk.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -119,6 +120,30 @@ TEST_F(ReportExportsTest, PdfThatCannotBeWrittenIsTold)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Failed to save to pdf file!"))) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(blocked))) << messages[0].toStdString();
+}
+
+// Save To PDF onto a full disk, over an earlier report: it used to say
+// nothing and leave a PDF cut short in the earlier one's place.
+TEST_F(ReportExportsTest, PdfOntoAFullDiskIsToldAndKeepsTheEarlierReport)
+{
+    Start();
+    LoadLog(2, 500);
+    const QString roomy = file(QStringLiteral("earlier.pdf"));
+    Export(cmd::SavePdf, roomy);
+    ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    const QByteArray earlier = ReadBytes(roomy);
+    ASSERT_TRUE(earlier.startsWith("%PDF-"));
+
+    testsupport::SmallDisk disk(testsupport::PagesFor(earlier.size()) + 8 * testsupport::DiskPage);
+    SKIP_WITHOUT_SMALL_DISK(disk);
+    const QString report = disk.path() + QStringLiteral("report.pdf");
+    ASSERT_TRUE(apptest::WriteBytes(report, earlier));
+    ASSERT_TRUE(disk.LeaveFree(testsupport::DiskPage));
+    Export(cmd::SavePdf, report);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("Failed to save to pdf file!\r\nThe file %1 cannot be written (No space left on device).")
+                               .arg(QDir::toNativeSeparators(report)));
+    EXPECT_EQ(ReadBytes(report), earlier);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "logdata/LogFile.h"
 #include "logdata/LogStore.h"
+#include "support/SmallDisk.h"
 #include "support/TestPaths.h"
 
 #include "support/CoreTestSupport.h"
@@ -155,6 +156,26 @@ TEST_F(LinkCommandsTest, DownloadSavesTheLogInTheFolder)
     ASSERT_TRUE(ReadLogFile(path, *log).ok());
     EXPECT_EQ(log->recordCount, 90u);
     EXPECT_EQ(log->channelCount, 1u);
+}
+
+// A download into a folder on a full disk: 3000 records make a file of
+// 78 046 bytes, and a disk of 64 KiB used to take the first 65 536 of them
+// while the command said "Saved:" and exited 0.
+TEST_F(LinkCommandsTest, DownloadIntoAFullDiskSavesNothingAndSaysWhy)
+{
+    testsupport::SmallDisk disk(64 * 1024);
+    SKIP_WITHOUT_SMALL_DISK(disk);
+    StartSimulator({"--records", "3000", "--start", "20261210090000", "--interval", "60", "--name", "ROOM"});
+    const CliRun run = Run({"download", "--port", sim.device(), "--folder", disk.path()});
+    EXPECT_EQ(run.exitCode, 1) << Show(run);
+    const QString path = disk.path() + QStringLiteral("Logfiles/ROOM_20261212_1059.logu");
+    EXPECT_TRUE(run.out.contains(QStringLiteral("All the logs have been downloaded. But the data cannot be saved into ") +
+                                 path + QStringLiteral(".\nReason: No space left on device.\n")))
+        << Show(run);
+    EXPECT_FALSE(run.out.contains(QLatin1String("Saved:"))) << Show(run);
+    EXPECT_TRUE(run.err.contains(QLatin1String("No log file was saved."))) << Show(run);
+    EXPECT_EQ(QDir(disk.path() + QStringLiteral("Logfiles")).entryList(QDir::Files | QDir::Hidden), QStringList{})
+        << "no partial file left behind";
 }
 
 TEST_F(LinkCommandsTest, ClockAndEraseReportTheirResult)

@@ -3,6 +3,7 @@
 #include "logdata/LimitSettings.h"
 #include "logdata/LogFile.h"
 #include "logdata/LogStore.h"
+#include "support/SmallDisk.h"
 #include "support/StoreFixtures.h"
 #include "support/TestPaths.h"
 
@@ -456,6 +457,29 @@ TEST_F(CliTest, OneFailedOutputDoesNotStopTheOthers)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("Failed to export to csv file!"))) << run.err.toStdString();
     EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("kept.txt"))));
+}
+
+// A PDF report onto a full disk used to be cut short, called saved (exit 0)
+// and put in the place of the earlier report.
+TEST_F(CliTest, PdfOntoAFullDiskExitsWithOneAndKeepsTheEarlierReport)
+{
+    QTemporaryDir roomy;
+    const QString earlierPath = roomy.filePath(QStringLiteral("earlier.pdf"));
+    ASSERT_EQ(RunCli({"export", path("room.logu"), "--pdf", earlierPath}).exitCode, 0);
+    const QByteArray earlier = ReadBytes(earlierPath);
+    ASSERT_TRUE(earlier.startsWith("%PDF-"));
+
+    testsupport::SmallDisk disk(testsupport::PagesFor(earlier.size()) + 8 * testsupport::DiskPage);
+    SKIP_WITHOUT_SMALL_DISK(disk);
+    const QString report = disk.path() + QStringLiteral("report.pdf");
+    WriteBytes(report, earlier);
+    ASSERT_TRUE(disk.LeaveFree(testsupport::DiskPage));
+    const CliRun run = RunCli({"export", path("room.logu"), "--pdf", report});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Failed to save to pdf file!"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("The file %1 cannot be written (No space left on device).").arg(report)))
+        << run.err.toStdString();
+    EXPECT_EQ(ReadBytes(report), earlier);
 }
 
 TEST_F(CliTest, ExcelSaysOnStderrWhenTheLogIsLongerThanASheet)

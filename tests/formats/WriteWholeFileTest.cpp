@@ -3,9 +3,11 @@
 #include "formats/BmpWriter.h"
 #include "formats/CsvExport.h"
 #include "formats/ExcelExport.h"
+#include "formats/PdfReport.h"
 #include "formats/TxtExport.h"
 #include "formats/WriteResult.h"
 #include "logdata/LogStore.h"
+#include "support/SmallDisk.h"
 #include "support/StoreFixtures.h"
 
 #include <QDir>
@@ -31,13 +33,16 @@ struct Writer {
     std::function<WriteResult(const QString&)> write;
 };
 
-std::vector<Writer> EveryWriter(const LogStore& store, const QImage& picture)
+std::vector<Writer> EveryWriter(LogStore& store, const QImage& picture)
 {
+    const QDateTime madeAt(QDate(2026, 12, 13), QTime(10, 2));
     return {
         {"out.txt", "Failed to export to txt file!\r\nThe file ", [&](const QString& p) { return ExportTxtFile(p, store); }},
         {"out.csv", "Failed to export to csv file!\r\nThe file ", [&](const QString& p) { return ExportCsvFile(p, store); }},
         {"out.xls", "Failed: The file ", [&](const QString& p) { return ExportExcelFile(p, store); }},
         {"out.bmp", "Failed to export to bmp file!\r\nThe file ", [&](const QString& p) { return WriteBmpFile(p, picture); }},
+        {"out.pdf", "Failed to save to pdf file!\r\nThe file ",
+         [&store, madeAt](const QString& p) { return ExportPdfReport(p, store, LogLimits{}, madeAt); }},
     };
 }
 
@@ -79,7 +84,7 @@ TEST_F(WriteWholeFileTest, FailedWriteKeepsTheOldFileAndLeavesNothingElse)
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(stages, std::vector<WriteStage>{WriteStage::Write});
     EXPECT_EQ(result.message,
-              QStringLiteral("The file %1 cannot be written (a write failed).").arg(QDir::toNativeSeparators(file)));
+              QStringLiteral("The file %1 cannot be written (its contents could not be made).").arg(QDir::toNativeSeparators(file)));
     EXPECT_EQ(read(file), QByteArray("old contents"));
     EXPECT_EQ(entries(), QStringList{QStringLiteral("old.txt")}) << "no temporary file left behind";
 }
@@ -173,9 +178,58 @@ TEST_F(WriteWholeFileTest, EveryWriterKeepsTheOldFileWhenAWriteFailsHalfWay)
     }
     for (const auto& w : writers)
         EXPECT_EQ(read(path(w.name)), QByteArray("the earlier export")) << w.name;
-    EXPECT_EQ(entries(), (QStringList{QStringLiteral("out.bmp"), QStringLiteral("out.csv"), QStringLiteral("out.txt"),
-                                      QStringLiteral("out.xls")}))
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("out.bmp"), QStringLiteral("out.csv"), QStringLiteral("out.pdf"),
+                                      QStringLiteral("out.txt"), QStringLiteral("out.xls")}))
         << "no temporary file left behind";
+}
+
+// Every writer on a real disk that fills up: with no room, with room for all
+// but the file's last page, and with room for all of it, beside an earlier
+// export of the same kind that must survive every failure byte for byte. The
+// PDF writer's last bytes used to go out inside QSaveFile::commit(), which
+// called a PDF cut short by a full disk saved and put it in the old one's place.
+TEST_F(WriteWholeFileTest, EveryWriterOnAFullDiskFailsWithTheReasonAndKeepsTheEarlierFile)
+{
+    using testsupport::PagesFor;
+    LogStore earlierStore;
+    fixtures::FillStore(earlierStore, 3, 20, [](int c, uint32_t i) { return float(c) + float(i % 9); });
+    LogStore store;
+    fixtures::FillStore(store, 3, 3000, [](int c, uint32_t i) { return float(c * 10) + float(i % 400) / 10.0f; });
+    QImage earlierPicture(40, 30, QImage::Format_RGB32);
+    earlierPicture.fill(Qt::white);
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const std::vector<Writer> earlierWriters = EveryWriter(earlierStore, earlierPicture);
+    const std::vector<Writer> writers = EveryWriter(store, picture);
+    for (size_t w = 0; w < writers.size(); ++w) {
+        const Writer& writer = writers[w];
+        // The earlier export and the size of the new one, written where there is room.
+        const QString roomy = path(writer.name);
+        ASSERT_TRUE(earlierWriters[w].write(roomy).ok) << writer.name;
+        const QByteArray earlier = read(roomy);
+        ASSERT_TRUE(writer.write(roomy).ok) << writer.name;
+        const int64_t size = QFileInfo(roomy).size();
+        for (const int64_t free : {int64_t(0), PagesFor(size) - 4096, PagesFor(size)}) {
+            SCOPED_TRACE(testing::Message() << writer.name << " of " << size << " bytes, " << free << " bytes free");
+            testsupport::SmallDisk disk(PagesFor(size) + PagesFor(earlier.size()) + 4096);
+            SKIP_WITHOUT_SMALL_DISK(disk);
+            const QString file = disk.path() + QString::fromLatin1(writer.name);
+            put(file, earlier);
+            ASSERT_TRUE(disk.LeaveFree(free));
+            const WriteResult result = writer.write(file);
+            const bool fits = free >= PagesFor(size);
+            EXPECT_EQ(result.ok, fits) << result.message.toStdString();
+            if (fits) {
+                EXPECT_EQ(QFileInfo(file).size(), size);
+            } else {
+                EXPECT_EQ(result.message, QString::fromLatin1(writer.headline) +
+                                              QStringLiteral("%1 cannot be written (No space left on device).")
+                                                  .arg(QDir::toNativeSeparators(file)));
+                EXPECT_EQ(read(file), earlier);
+            }
+            EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "the export and the filler";
+        }
+    }
 }
 
 }  // namespace

@@ -584,7 +584,7 @@ TEST_F(LinkSessionDownloadTest, SaveThatFailsKeepsTheLogAndSaysWhere)
     EXPECT_EQ(messages.dialogText,
               "Successfully downloaded all the logs from the logger.\r\n"
               "All the logs have been downloaded. But the data cannot be saved into "
-                  + app.logFilePath("ROOM_20110309_0844.logu") + ".");
+                  + app.logFilePath("ROOM_20110309_0844.logu") + ".\r\nReason: Not a directory.");
     EXPECT_TRUE(messages.dialogButtonsEnabled);
     EXPECT_EQ(panes.chartRedrawn, 1);
 }

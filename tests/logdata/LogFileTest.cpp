@@ -526,8 +526,12 @@ TEST_F(SaveTest, UnwritableFolderIsReportedAndKeepsTheDownloadAsTheUnsavedOpenLo
     const SaveLogResult result = SaveDownloadedLog(store, programFolder, now);
     ASSERT_EQ(result.kind, SaveLogResult::Failed);
     const QString path = programFolder + QStringLiteral("Logfiles/ROOM_20100315_1430.logu");
+    // The place, then the system's own reason.
     EXPECT_EQ(result.message,
-              QStringLiteral("All the logs have been downloaded. But the data cannot be saved into %1.").arg(path));
+              QStringLiteral("All the logs have been downloaded. But the data cannot be saved into %1.\r\n"
+                             "Reason: No such file or directory.")
+                  .arg(path));
+    EXPECT_EQ(result.reason, QStringLiteral("No such file or directory"));
     // The previous file is no longer named as the open log; the download is
     // kept whole and the title says it is not saved.
     EXPECT_TRUE(store.currentLogPath.isEmpty());

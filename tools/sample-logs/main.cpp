@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QSaveFile>
 
 #include <cmath>
 #include <cstdio>
@@ -92,9 +91,9 @@ bool Write(const Sample& s, LogStore& store, const QString& folder)
         }
     }
     const QString path = folder + SavedLogName(store, QDateTime::currentDateTime());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !WriteLogFile(file, store) || !file.commit()) {
-        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(file.errorString()));
+    const CompleteFileResult written = WriteCheckedLogFile(path, store, store.Scratch());
+    if (!written.ok) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(written.reason));
         return false;
     }
     std::printf("%s\n", qPrintable(path));
