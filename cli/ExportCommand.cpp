@@ -23,8 +23,8 @@ namespace {
 
 const char* const ExportUsage =
     "Usage: tessaview-cli export FILE.logu --txt OUT|--csv OUT|--xls OUT|--bmp OUT|--pdf OUT ...\n"
-    "                     [--size WxH] [--from YYYYMMDD --to YYYYMMDD] [--records FIRST:END]\n"
-    "                     [--limit CH:LOW:HIGH]...\n"
+    "                     [--size WxH] [--from DATE --to DATE] [--records FIRST:END]\n"
+    "                     [--limit CH:LOW:HIGH]... [--whole-records]\n"
     "\n"
     "Writes the records of the log (or of the range chosen) as the program's\n"
     "exports do; give one or several outputs. Each OUT is replaced when it\n"
@@ -44,12 +44,13 @@ const char* const ExportUsage =
     "                     the statistics, limits, excursions and the log file's SHA-256;\n"
     "                     \".pdf\" is appended when the file name has no '.'\n"
     "%s"
+    "%s"
     "%s";
 
 QByteArray usageText()
 {
     char text[4096];
-    std::snprintf(text, sizeof text, ExportUsage, RangeOptionsUsage, LimitOptionUsage);
+    std::snprintf(text, sizeof text, ExportUsage, RangeOptionsUsage, WholeRecordsUsage, LimitOptionUsage);
     return text;
 }
 
@@ -154,7 +155,7 @@ int RunExport(const QStringList& args)
     const QByteArray usage = usageText();
     ParsedArgs parsed;
     int exitCode = ExitOk;
-    std::vector<CliOption> options{FromOption, ToOption, RecordsOption, LimitOption, {"--size", true}};
+    std::vector<CliOption> options{FromOption, ToOption, RecordsOption, WholeRecordsOption, LimitOption, {"--size", true}};
     for (const char* output : OutputOptions)
         options.push_back({output, true});
     if (!ParseCommandLine(args, options, usage.constData(), parsed, exitCode))
@@ -186,7 +187,7 @@ int RunExport(const QStringList& args)
 
     LogStore store;
     LogDocument document(store);
-    if (const int loaded = LoadLog(parsed.positional[0], document); loaded != ExitOk)
+    if (const int loaded = LoadLog(parsed.positional[0], document, parsed); loaded != ExitOk)
         return loaded;
     if (const int ranged = ApplyRangeOptions(parsed, document, usage.constData()); ranged != ExitOk)
         return ranged;
