@@ -23,8 +23,9 @@ namespace {
 
 const char* const ExportUsage =
     "Usage: tessaview-cli export FILE.logu --txt OUT|--csv OUT|--xls OUT|--bmp OUT|--pdf OUT ...\n"
-    "                     [--size WxH] [--from YYYYMMDD --to YYYYMMDD] [--records FIRST:END]\n"
+    "                     [--size WxH] [--from DATE --to DATE] [--records FIRST:END]\n"
     "                     [--limit CH:LOW:HIGH]... [--rule CH:above|below:VALUE:MINUTES[:cumulative]]...\n"
+    "                     [--whole-records]\n"
     "\n"
     "Writes the records of the log (or of the range chosen) as the program's\n"
     "exports do; give one or several outputs. Each OUT is replaced when it\n"
@@ -45,12 +46,13 @@ const char* const ExportUsage =
     "                     file's SHA-256;\n"
     "                     \".pdf\" is appended when the file name has no '.'\n"
     "%s"
+    "%s"
     "%s";
 
 QByteArray usageText()
 {
     char text[4096];
-    std::snprintf(text, sizeof text, ExportUsage, RangeOptionsUsage, LimitOptionUsage);
+    std::snprintf(text, sizeof text, ExportUsage, RangeOptionsUsage, WholeRecordsUsage, LimitOptionUsage);
     return text;
 }
 
@@ -155,7 +157,8 @@ int RunExport(const QStringList& args)
     const QByteArray usage = usageText();
     ParsedArgs parsed;
     int exitCode = ExitOk;
-    std::vector<CliOption> options{FromOption, ToOption, RecordsOption, LimitOption, RuleOption, {"--size", true}};
+    std::vector<CliOption> options{FromOption,  ToOption,   RecordsOption, WholeRecordsOption,
+                                   LimitOption, RuleOption, {"--size", true}};
     for (const char* output : OutputOptions)
         options.push_back({output, true});
     if (!ParseCommandLine(args, options, usage.constData(), parsed, exitCode))
@@ -190,7 +193,7 @@ int RunExport(const QStringList& args)
 
     LogStore store;
     LogDocument document(store);
-    if (const int loaded = LoadLog(parsed.positional[0], document); loaded != ExitOk)
+    if (const int loaded = LoadLog(parsed.positional[0], document, parsed); loaded != ExitOk)
         return loaded;
     if (const int ranged = ApplyRangeOptions(parsed, document, usage.constData()); ranged != ExitOk)
         return ranged;

@@ -18,9 +18,9 @@
 namespace {
 
 const char* const InfoUsage =
-    "Usage: tessaview-cli info FILE.logu [--from YYYYMMDD --to YYYYMMDD] [--records FIRST:END]\n"
+    "Usage: tessaview-cli info FILE.logu [--from DATE --to DATE] [--records FIRST:END]\n"
     "                     [--limit CH:LOW:HIGH]... [--rule CH:above|below:VALUE:MINUTES[:cumulative]]...\n"
-    "                     [--json]\n"
+    "                     [--whole-records] [--json]\n"
     "\n"
     "Shows the log's logger name and ID, temperature unit, record and channel\n"
     "counts, first and last time stamp, interval and duration, and per shown\n"
@@ -32,12 +32,13 @@ const char* const InfoUsage =
     "Options:\n"
     "%s"
     "%s"
+    "%s"
     "  --json             print one JSON object instead of text\n";
 
 QByteArray usageText()
 {
     char text[4096];
-    std::snprintf(text, sizeof text, InfoUsage, RangeOptionsUsage, LimitOptionUsage);
+    std::snprintf(text, sizeof text, InfoUsage, RangeOptionsUsage, WholeRecordsUsage, LimitOptionUsage);
     return text;
 }
 
@@ -286,7 +287,7 @@ int RunInfo(const QStringList& args)
     const QByteArray usage = usageText();
     ParsedArgs parsed;
     int exitCode = ExitOk;
-    if (!ParseCommandLine(args, {FromOption, ToOption, RecordsOption, LimitOption, RuleOption, {"--json", false}},
+    if (!ParseCommandLine(args, {FromOption, ToOption, RecordsOption, WholeRecordsOption, LimitOption, RuleOption, {"--json", false}},
                           usage.constData(), parsed, exitCode))
         return exitCode;
     if (parsed.positional.size() != 1)
@@ -301,7 +302,7 @@ int RunInfo(const QStringList& args)
     LogStore store;
     LogDocument document(store);
     const QString path = parsed.positional[0];
-    if (const int loaded = LoadLog(path, document); loaded != ExitOk)
+    if (const int loaded = LoadLog(path, document, parsed); loaded != ExitOk)
         return loaded;
     if (const int ranged = ApplyRangeOptions(parsed, document, usage.constData()); ranged != ExitOk)
         return ranged;

@@ -7,12 +7,28 @@
 
 #include <QFileInfo>
 
-int LoadLog(const QString& path, LogDocument& document)
+#include <cstdio>
+
+int LoadLog(const QString& path, LogDocument& document, const ParsedArgs& parsed)
 {
+    const ShortLogRead shortLog =
+        parsed.has(WholeRecordsOption.name) ? ShortLogRead::TakeWholeRecords : ShortLogRead::Refuse;
     const LogDocument::LoadResult read =
-        document.Open(QFileInfo(path).absoluteFilePath(), LogDocument::OpenSource::LogList);
+        document.Open(QFileInfo(path).absoluteFilePath(), LogDocument::OpenSource::LogList, false, shortLog);
+    if (read.kind == LogDocument::LoadResult::Truncated)
+        return Fail(read.message +
+                    QStringLiteral("\nGive --whole-records to use the %1 whole records it holds.").arg(read.whole));
     if (!read.ok())
         return Fail(read.message);
+    if (read.announced > read.whole) {
+        const QString note = QStringLiteral("The log file %1 is damaged: it announces %2 records but holds %3 whole "
+                                            "ones; those %3 are used.")
+                                 .arg(QFileInfo(path).fileName())
+                                 .arg(read.announced)
+                                 .arg(read.whole);
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", TerminalText(note).toUtf8().constData());
+    }
     return ExitOk;
 }
 

@@ -68,7 +68,35 @@ QString CLoggerApp::UsageText()
         "                      (TESSAVIEW_SIMULATOR names the simulator program)\n"
         "  --screenshot OUT    render the main window into the PNG file OUT and exit\n"
         "  --size WxH          the window's size, e.g. 1280x800\n"
+        "  --version           show the program's version\n"
         "  --help              show this text\n");
+}
+
+QString CLoggerApp::VersionText()
+{
+    return QStringLiteral("tessaview (Tessaview U) %1\n").arg(QStringLiteral(TV_VERSION));
+}
+
+CLoggerApp::EarlyRequest CLoggerApp::FindEarlyRequest(const QStringList& arguments)
+{
+    // The options whose value is the next argument: a folder or file may be
+    // called "--help".
+    static const QStringList valued{QStringLiteral("home"), QStringLiteral("screenshot"), QStringLiteral("size")};
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        if (a == QLatin1String("--"))
+            break;
+        if (!a.startsWith(QLatin1Char('-')))
+            continue;
+        QString name = a.mid(a.startsWith(QLatin1String("--")) ? 2 : 1);
+        if (name == QLatin1String("help") || name == QLatin1String("h"))
+            return EarlyRequest::Help;
+        if (name == QLatin1String("version") || name == QLatin1String("v"))
+            return EarlyRequest::Version;
+        if (valued.contains(name))
+            ++i;
+    }
+    return EarlyRequest::None;
 }
 
 bool CLoggerApp::ParseArguments(const QStringList& arguments, Options& options, QString& error)
@@ -80,7 +108,8 @@ bool CLoggerApp::ParseArguments(const QStringList& arguments, Options& options, 
     const QCommandLineOption size(QStringLiteral("size"), QString(), QStringLiteral("WxH"));
     const QCommandLineOption demo(QStringLiteral("demo"));
     const QCommandLineOption help(QStringList{QStringLiteral("help"), QStringLiteral("h")});
-    parser.addOptions({home, shot, size, demo, help});
+    const QCommandLineOption version(QStringList{QStringLiteral("version"), QStringLiteral("v")});
+    parser.addOptions({home, shot, size, demo, help, version});
     parser.addPositionalArgument(QStringLiteral("file"), QString());
     if (!parser.parse(arguments)) {
         error = parser.errorText();
@@ -88,6 +117,7 @@ bool CLoggerApp::ParseArguments(const QStringList& arguments, Options& options, 
     }
     options = Options();
     options.help = parser.isSet(help);
+    options.version = parser.isSet(version);
     options.demo = parser.isSet(demo);
     options.home = parser.value(home);
     options.screenshot = parser.value(shot);
@@ -172,6 +202,14 @@ bool CLoggerApp::InitInstance(const Options& options, bool show)
     const QString pending = doc_.TakePendingMessage();
     if (!pending.isEmpty())
         ShowMessageLater(pending);
+    // A truncated log named on the command line: its question needs the
+    // window. The screenshot mode asks nothing and says why the log is not shown.
+    if (const QString damaged = doc_.TakeDeferredOpen(); !damaged.isEmpty()) {
+        if (!options.screenshot.isEmpty())
+            ShowMessageLater(doc_.deferredOpenMessage());
+        else
+            QTimer::singleShot(0, frame_.get(), [this, damaged] { OpenDocumentFile(damaged); });
+    }
     if (!demoFailure_.isEmpty())
         ShowMessageLater(demoFailure_);
     return true;

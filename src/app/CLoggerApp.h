@@ -32,11 +32,20 @@ public:
         QSize size;          // --size WxH; empty: maximised (screenshot: 1280 × 800)
         bool demo = false;   // --demo
         bool help = false;   // --help
+        bool version = false;  // --version
     };
     // Parses the command line (arguments()[0] is the program). On a usage
     // error returns false with the message in error.
     static bool ParseArguments(const QStringList& arguments, Options& options, QString& error);
     static QString UsageText();
+    // "tessaview (Tessaview U) 1.30".
+    static QString VersionText();
+
+    // What the command line asks for that needs no window, looked for before
+    // the GUI starts (so it works without a display): --help (-h) or
+    // --version (-v), before any "--" and not as the value of an option.
+    enum class EarlyRequest { None, Help, Version };
+    static EarlyRequest FindEarlyRequest(const QStringList& arguments);
 
     // Every dialog of the main window goes through dialogs; nullptr means the
     // program's real dialogs. Tests pass a recorder that answers them.

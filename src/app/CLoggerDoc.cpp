@@ -34,12 +34,40 @@ QString CLoggerDoc::TakePendingMessage()
     return m;
 }
 
+QString CLoggerDoc::TakeDeferredOpen()
+{
+    QString path;
+    path.swap(deferredPath_);
+    return path;
+}
+
+LogDocument::LoadResult CLoggerDoc::offerWholeRecords(
+    const LogDocument::LoadResult& read, const std::function<LogDocument::LoadResult(ShortLogRead)>& readWhole)
+{
+    if (read.kind != LogDocument::LoadResult::Truncated || !host_)
+        return read;
+    if (!host_->AskYesNo(read.Question()))
+        return read;
+    return readWhole(ShortLogRead::TakeWholeRecords);
+}
+
 bool CLoggerDoc::OnOpenDocument(const QString& path)
 {
     lastOpenReadLog_ = false;
     // Read while the program starts, the statistics wait for the first drawing.
-    const LogDocument::LoadResult read =
-        data_.document.Open(path, LogDocument::OpenSource::Document, !MainWindowExists());
+    const auto open = [this, &path](ShortLogRead shortLog) {
+        return data_.document.Open(path, LogDocument::OpenSource::Document, !MainWindowExists(), shortLog);
+    };
+    LogDocument::LoadResult read = open(ShortLogRead::Refuse);
+    if (read.kind == LogDocument::LoadResult::Truncated && !host_) {
+        // Asked once the main window is up; until then the document stays empty.
+        deferredPath_ = path;
+        deferredMessage_ = read.message;
+        return false;
+    }
+    read = offerWholeRecords(read, open);
+    if (read.kind == LogDocument::LoadResult::Truncated)
+        return false;  // the user said no: nothing more to tell
     if (read.kind == LogDocument::LoadResult::Empty) {
         // The empty file still counts as opened; the store keeps its log.
         showMessage(read.message);
@@ -50,7 +78,7 @@ bool CLoggerDoc::OnOpenDocument(const QString& path)
         return false;
     }
     lastOpenReadLog_ = true;
-    SetTitle(data_.store.currentLogName);
+    SetTitle(OpenLogTitle(data_.store));
     return true;
 }
 
@@ -96,8 +124,12 @@ void CLoggerDoc::OnNewDocument()
     host_->RepaintView();
 }
 
-bool CLoggerDoc::showLoadResult(const LogDocument::LoadResult& read)
+bool CLoggerDoc::showLoadResult(LogDocument::LoadResult read,
+                                const std::function<LogDocument::LoadResult(ShortLogRead)>& readWhole)
 {
+    read = offerWholeRecords(read, readWhole);
+    if (read.kind == LogDocument::LoadResult::Truncated)
+        return false;  // the user said no: the open log stays as it was
     if (!read.ok()) {
         showMessage(read.message);
         return false;
@@ -111,10 +143,15 @@ bool CLoggerDoc::showLoadResult(const LogDocument::LoadResult& read)
 
 bool CLoggerDoc::LoadCurrentLog()
 {
-    return showLoadResult(data_.document.Reload());
+    LogDocument& document = data_.document;
+    return showLoadResult(document.Reload(), [&document](ShortLogRead shortLog) { return document.Reload(shortLog); });
 }
 
 bool CLoggerDoc::OpenLogFile(const QString& path)
 {
-    return showLoadResult(data_.document.Open(path, LogDocument::OpenSource::LogList));
+    LogDocument& document = data_.document;
+    const auto open = [&document, &path](ShortLogRead shortLog) {
+        return document.Open(path, LogDocument::OpenSource::LogList, false, shortLog);
+    };
+    return showLoadResult(open(ShortLogRead::Refuse), open);
 }

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 struct AppData;
 
 class CLoggerDoc {
@@ -26,6 +28,8 @@ public:
         virtual UnsavedAnswer AskAboutUnsavedLog(const QString& text) = 0;
         // The file to save the log into, as Save As asks for it; empty for cancel.
         virtual QString ChooseSavePath() = 0;
+        // A Yes/No question; true only for Yes.
+        virtual bool AskYesNo(const QString& text) = 0;
     };
 
     explicit CLoggerDoc(AppData& data);
@@ -39,7 +43,9 @@ public:
     // The document load (Open, a dropped file, the command line). Returns true
     // when the document counts as opened: a log was read, or the file was
     // empty (its message shown, the store unchanged). A damaged or unreadable
-    // file shows its message and returns false, the store unchanged.
+    // file shows its message and returns false, the store unchanged. A
+    // truncated log asks whether to open its whole records (read-only); until
+    // the main window exists the question waits (TakeDeferredOpen).
     bool OnOpenDocument(const QString& path);
     // True when the last OnOpenDocument read a log (not the empty-file case).
     bool lastOpenReadLog() const { return lastOpenReadLog_; }
@@ -74,6 +80,11 @@ public:
     // A message that arose before the main window existed (a file named on
     // the command line), handed over once to be shown; empty when none.
     QString TakePendingMessage();
+    // A truncated log named before the main window existed, whose question
+    // waits for the window: its path, handed over once; empty when none.
+    // deferredOpenMessage() says what is wrong with it.
+    QString TakeDeferredOpen();
+    const QString& deferredOpenMessage() const { return deferredMessage_; }
 
     // Texts shown for an empty file.
     static constexpr const char* EmptyDocumentText = LogDocument::EmptyDocumentText;
@@ -81,12 +92,21 @@ public:
 
 private:
     void showMessage(const QString& text);
-    // Reports a failed read, or closes the panes and draws the log read.
-    bool showLoadResult(const LogDocument::LoadResult& read);
+    // Reports a failed read, or closes the panes and draws the log read. A
+    // truncated file is offered through the host's question; Yes reads it
+    // again with readWhole.
+    bool showLoadResult(LogDocument::LoadResult read,
+                        const std::function<LogDocument::LoadResult(ShortLogRead)>& readWhole);
+    // Asks whether to take the whole records of a truncated file; on Yes
+    // returns the result of reading them, otherwise read unchanged.
+    LogDocument::LoadResult offerWholeRecords(const LogDocument::LoadResult& read,
+                                              const std::function<LogDocument::LoadResult(ShortLogRead)>& readWhole);
 
     AppData& data_;
     Host* host_ = nullptr;
     QString title_;
     bool lastOpenReadLog_ = false;
     QString pendingMessage_;
+    QString deferredPath_;
+    QString deferredMessage_;
 };

@@ -210,7 +210,7 @@ void CMainFrame::PaneAttached(int paneId, QWidget* window)
 {
     if (auto* list = qobject_cast<CFileListPane*>(window); list && paneId == pane::FileListId) {
         list->setMessageSink(link_.get());
-        list->setPrompts(link_.get());
+        list->setDeleteConfirmation([this](const QString& text) { return dialogs_.ConfirmOkCancel(this, text); });
         connect(list, &CFileListPane::openLogRequested, this, &CMainFrame::OpenFromFileList);
         connect(list, &CFileListPane::logRenamed, this, &CMainFrame::OpenLogRenamed);
         connect(list, &CFileListPane::logDeleted, this, [this](const QString& name) {
@@ -413,7 +413,19 @@ QFont CMainFrame::ChartFont() const
 
 QString CMainFrame::ChooseFile(bool save)
 {
-    return dialogs_.ChooseLogFile(this, save, app_.data().logFolder(), save ? app_.doc().title().trimmed() : QString());
+    return dialogs_.ChooseLogFile(this, save, app_.data().logFolder(), save ? SuggestedSaveName() : QString());
+}
+
+QString CMainFrame::SuggestedSaveName() const
+{
+    // The file name without the title's marks; none for the new, empty document.
+    const LogStore& store = app_.data().store;
+    if (app_.doc().title().trimmed().isEmpty())
+        return {};
+    // The whole records of a damaged file go beside it, not over it.
+    if (store.damagedFile)
+        return QFileInfo(store.currentLogName).completeBaseName() + QStringLiteral("_repaired.logu");
+    return store.currentLogName;
 }
 
 void CMainFrame::ShowHelp()
@@ -589,6 +601,11 @@ CLoggerDoc::Host::UnsavedAnswer CMainFrame::AskAboutUnsavedLog(const QString& te
 QString CMainFrame::ChooseSavePath()
 {
     return ChooseFile(true);
+}
+
+bool CMainFrame::AskYesNo(const QString& text)
+{
+    return dialogs_.AskYesNo(this, text, QString::fromLatin1(CLoggerApp::ApplicationTitle));
 }
 
 void CMainFrame::OpenFromFileList(const QString& fileName)

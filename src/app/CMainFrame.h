@@ -115,6 +115,7 @@ public:
     void DocumentTitleChanged(const QString& title) override;
     UnsavedAnswer AskAboutUnsavedLog(const QString& text) override;
     QString ChooseSavePath() override;
+    bool AskYesNo(const QString& text) override;
 
     // IExportHost
     QString ChooseExportPath(const QString& filter) override;
@@ -152,6 +153,8 @@ private:
     void KeepSettings();
     void ShowHelp();
     QString ChooseFile(bool save);
+    // The name Save As suggests for the open log.
+    QString SuggestedSaveName() const;
     // The whole open log again, as after "Original View(100%)".
     void ReloadWholeLog();
     void PrintReport();

@@ -91,6 +91,14 @@ bool CMsgDlg::AskOkCancel(QWidget* parent, const QString& text)
     return dlg.exec() == Ok;
 }
 
+bool CMsgDlg::ConfirmOkCancel(QWidget* parent, const QString& text)
+{
+    CMsgDlg dlg(parent);
+    dlg.messageText = text;
+    dlg.cancelIsDefault = true;
+    return dlg.exec() == Ok;
+}
+
 int CMsgDlg::RunProgress(QWidget* parent, const QString& firstText)
 {
     CMsgDlg dlg(parent);
@@ -133,8 +141,9 @@ void CMsgDlg::SetButtonsEnabled(bool enabled)
 {
     ok_->setEnabled(enabled);
     cancel_->setEnabled(enabled);
+    QPushButton* preferred = cancelIsDefault ? cancel_ : ok_;
     if (enabled && !ok_->hasFocus() && !cancel_->hasFocus())
-        ok_->setFocus();
+        preferred->setFocus();
 }
 
 void CMsgDlg::reject()
@@ -158,6 +167,8 @@ void CMsgDlg::showEvent(QShowEvent* event)
 {
     if (!initialised_) {
         initialised_ = true;
+        ok_->setDefault(!cancelIsDefault);
+        cancel_->setDefault(cancelIsDefault);
         SetText(messageText);
         SetButtonsEnabled(buttonsEnabled);
         openDialogs_.append(this);

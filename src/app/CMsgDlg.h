@@ -26,11 +26,16 @@ public:
     // update enables them, so a running operation always has a window for
     // its later texts and its final result.
     bool buttonsEnabled = true;
+    // Cancel is the default button (Return presses it) and has the focus:
+    // for questions before something is destroyed.
+    bool cancelIsDefault = false;
 
     // Shows text modally and returns when the user closes the dialog.
     static void ShowMessage(QWidget* parent, const QString& text);
     // true only when the user presses OK.
     static bool AskOkCancel(QWidget* parent, const QString& text);
+    // The same with Cancel the default button, before something is destroyed.
+    static bool ConfirmOkCancel(QWidget* parent, const QString& text);
     // The progress use: modal, both buttons disabled until
     // UpdateCurrentMessage(…, true). Events keep being delivered meanwhile,
     // so the operation runs on; returns Ok or Cancel.

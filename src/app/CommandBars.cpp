@@ -112,6 +112,7 @@ void CommandBars::CreateShortcuts()
         {QKeySequence(Qt::CTRL | Qt::Key_N), run(cmd::New)},
         {QKeySequence(Qt::CTRL | Qt::Key_O), run(cmd::Open)},
         {QKeySequence(Qt::CTRL | Qt::Key_P), run(cmd::Print)},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), run(cmd::Exit)},
         {QKeySequence(Qt::CTRL | Qt::Key_E), whenEnabled(cmd::SaveExcel)},
         {QKeySequence(Qt::CTRL | Qt::Key_T), whenEnabled(cmd::SaveTxt)},
         {QKeySequence(Qt::CTRL | Qt::Key_J), whenEnabled(cmd::SaveBmp)},

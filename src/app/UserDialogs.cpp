@@ -35,6 +35,11 @@ bool QtUserDialogs::AskOkCancel(QWidget* parent, const QString& text)
     return CMsgDlg::AskOkCancel(parent, text);
 }
 
+bool QtUserDialogs::ConfirmOkCancel(QWidget* parent, const QString& text)
+{
+    return CMsgDlg::ConfirmOkCancel(parent, text);
+}
+
 bool QtUserDialogs::AskYesNo(QWidget* parent, const QString& text, const QString& caption)
 {
     return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==

@@ -31,6 +31,9 @@ public:
 
     // The message dialog as an OK/Cancel question: true only for OK.
     virtual bool AskOkCancel(QWidget* parent, const QString& text) = 0;
+    // The same question before something is destroyed: Cancel is the default
+    // button, so Return keeps things as they are. True only for OK.
+    virtual bool ConfirmOkCancel(QWidget* parent, const QString& text) = 0;
     // The standard Yes/No box: true only for Yes.
     virtual bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) = 0;
     // Save, Discard or Cancel (stay) before an unsaved download is closed.
@@ -55,6 +58,7 @@ public:
     void UpdateMessage(const QString& text, bool enableButtons) override;
     void ShowWarning(QWidget* parent, const QString& text) override;
     bool AskOkCancel(QWidget* parent, const QString& text) override;
+    bool ConfirmOkCancel(QWidget* parent, const QString& text) override;
     bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) override;
     UnsavedAnswer AskAboutUnsavedLog(QWidget* parent, const QString& text) override;
     QString ChooseLogFile(QWidget* parent, bool save, const QString& folder, const QString& suggestedName) override;

@@ -3,6 +3,7 @@
 
 #include "link/AppData.h"
 #include "link/DownloadDecoder.h"
+#include "link/EraseQuestion.h"
 #include "logdata/LogFile.h"
 #include "logdata/Units.h"
 
@@ -20,7 +21,6 @@ const char* const ReadingText = "Begin to read configuration from the logger. Pl
 const char* const WriteQuestionText = "Are you sure to set new configuration to the logger?";
 const char* const WritingText = "Begin to set new configuration to the logger...";
 const char* const SettingClockText = "Begin to set the logger time...";
-const char* const EraseQuestionText = "Are you sure to delete all the logs?";
 const char* const EraseCaption = "Confirm";
 const char* const DownloadStartText = "Begin to download logs from the logger. Please wait...";
 const char* const DownloadBytesText = "Downloading data from the logger: %6d bytes";
@@ -331,6 +331,7 @@ void LinkSession::onIdentifyAnswer(const uint8_t* frame, ResponseOutcome outcome
     config.TakeIdentifyAnswer(frame);
     ApplyLoggerType(config, config.loggerType);
     connected_ = true;
+    downloads_.Forget();
     panes_.ShowSetupPane();
     panes_.EnableLoggerButtons(true);
     // The log shown so far belongs to no connected logger any more.
@@ -500,7 +501,7 @@ void LinkSession::EraseAll()
         endExchange({LinkExchange::Erase, LinkFailure::NotConnected, {}});
         return;
     }
-    if (!prompts_.AskYesNo(EraseQuestionText, EraseCaption)) {
+    if (!prompts_.AskYesNo(EraseQuestion(app_.config, downloads_), EraseCaption)) {
         endExchange({LinkExchange::Erase, LinkFailure::Declined, {}});
         return;
     }
@@ -590,6 +591,7 @@ void LinkSession::DecodeDownload()
         noticeState();
         if (outcome.linkLost || !outcome.shortfalls.empty())
             messages_.UpdateMessage(OutcomeText(outcome), true);
+        downloads_.Note(outcome);
         if (observer_)
             observer_->OnDownloadEnded(outcome);
         return;
@@ -652,6 +654,7 @@ void LinkSession::DecodeDownload()
     activeCommand_ = NoCommand;
     noticeState();
     panes_.RedrawChartNow();
+    downloads_.Note(outcome);
     if (observer_)
         observer_->OnDownloadEnded(outcome);
 }

@@ -2,6 +2,7 @@
 // their time-outs and repeats, and the download with its decoding and save.
 #pragma once
 
+#include "link/EraseQuestion.h"
 #include "link/Frames.h"
 #include "link/LinkInterfaces.h"
 
@@ -78,7 +79,8 @@ public:
     // connected; asks; refuses a block whose interval is below 2.
     void WriteSetup();
     void SetClock();
-    // Asks first ("Confirm"); erases every log in the logger.
+    // Asks first ("Confirm"), naming the logger and what this connection's
+    // downloads saved of it; erases every log in the logger.
     void EraseAll();
     // Downloads every record into the store, saves it as a .logu file in the
     // program folder's Logfiles/ (none when the logger held no record) and
@@ -186,4 +188,6 @@ private:
     int32_t decodedCount_ = 0;
     int64_t downloadDropped_ = 0;  // stream bytes that did not fit the buffer
     bool downloadLinkLost_ = false;  // the port failed before the stream was over
+    // What the downloads since the logger was connected saved, for the erase question.
+    ConnectionDownloads downloads_;
 };

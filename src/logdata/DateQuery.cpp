@@ -21,8 +21,17 @@ int32_t leadingNumber(const Char* text, int n)
 
 }  // namespace
 
-int32_t DateFromText(const QString& text)
+int32_t DateFromText(const QString& typed)
 {
+    const QString text = typed.trimmed();
+    if (text.size() == 10) {
+        // YYYY-MM-DD: digits where the digits go, dashes where the dashes go.
+        const QString digits = text.left(4) + text.mid(5, 2) + text.mid(8, 2);
+        if (text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+            return 0;
+        const int32_t value = leadingNumber(digits.utf16(), 8);
+        return value >= 10000000 ? value : 0;
+    }
     if (text.size() != 8)
         return 0;
     return leadingNumber(text.utf16(), 8);

@@ -8,15 +8,21 @@
 
 class LogStore;
 
-// Shown when a date text is unusable or the start is after the end; asks the
-// user to choose correct start and end dates (UTF-8).
-inline constexpr const char* DateRangeMessage = "请选择正确的起始日期后再进行操作！";
+// Shown when a date text is unusable or the start is after the end: what is
+// wanted in English, then the same request as the program has always put it.
+inline constexpr const char* DateRangeMessage =
+    "Please choose correct start and end dates before carrying on: each as YYYY-MM-DD or YYYYMMDD, "
+    "the start not after the end.\n"
+    "请选择正确的起始日期后再进行操作！";
 // Shown when no record falls in the range; the store keeps the whole log.
 inline constexpr const char* NoMatchedDataMessage = "No matched data.";
+// How a date is typed; the date fields show it while they are empty.
+inline constexpr const char* DateFormatHint = "YYYY-MM-DD";
 
-// A date text of the query pane as a YYYYMMDD number: a text of exactly 8
-// characters reads as its leading decimal digits (2011-3-8 reads as 2011), any
-// other text as 0.
+// A date text of the query pane as a YYYYMMDD number, blanks around it
+// ignored: YYYY-MM-DD reads as its eight digits; any other text of exactly 8
+// characters reads as its leading decimal digits (20110308 as itself, 2011-3-8
+// as 2011); any other text as 0.
 int32_t DateFromText(const QString& text);
 
 // False when either date is 10000000 or less or the start is after the end;

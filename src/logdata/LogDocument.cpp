@@ -27,26 +27,33 @@ void LogDocument::EnsureStatistics()
     store_.EnsureStatistics();
 }
 
-LogDocument::LoadResult LogDocument::read(const QString& path, OpenSource source)
+LogDocument::LoadResult LogDocument::read(const QString& path, OpenSource source, ShortLogRead shortLog)
 {
     // ReadLogFile reads into the scratch store: a failure leaves the open log as it was.
-    const LogReadResult r = ReadLogFile(path, store_);
+    const LogReadResult r = ReadLogFile(path, store_, shortLog);
     LoadResult result;
+    result.announced = r.announced;
+    result.whole = r.whole;
     if (r.error == LogReadError::Empty) {
         result.kind = LoadResult::Empty;
         result.message = EmptyFileText(source);
+    } else if (r.error == LogReadError::ShortRecords && r.whole > 0) {
+        result.kind = LoadResult::Truncated;
+        result.message = r.message;
     } else if (!r.ok()) {
         result.kind = LoadResult::Failed;
         result.message = r.message;
     } else {
         result.kind = LoadResult::Loaded;
+        store_.damagedFile = r.truncated();
     }
     return result;
 }
 
-LogDocument::LoadResult LogDocument::Open(const QString& path, OpenSource source, bool deferStatistics)
+LogDocument::LoadResult LogDocument::Open(const QString& path, OpenSource source, bool deferStatistics,
+                                          ShortLogRead shortLog)
 {
-    const LoadResult result = read(path, source);
+    const LoadResult result = read(path, source, shortLog);
     if (!result.ok())
         return result;
     const QFileInfo info(path);
@@ -61,17 +68,21 @@ LogDocument::LoadResult LogDocument::Open(const QString& path, OpenSource source
     return result;
 }
 
-LogDocument::LoadResult LogDocument::Reload()
+LogDocument::LoadResult LogDocument::Reload(ShortLogRead shortLog)
 {
+    LoadResult result{LoadResult::Loaded, {}};
     // A download that could not be saved has no file to read again.
     if (!store_.RestoreUnsaved()) {
-        const LoadResult result = read(store_.currentLogPath, OpenSource::LogList);
+        // A log opened from a damaged file stays what it was opened as.
+        if (store_.damagedFile)
+            shortLog = ShortLogRead::TakeWholeRecords;
+        result = read(store_.currentLogPath, OpenSource::LogList, shortLog);
         if (!result.ok())
             return result;
     }
     computeStatistics();
     announce(ChangeKind::Reloaded);
-    return LoadResult{LoadResult::Loaded, {}};
+    return result;
 }
 
 bool LogDocument::Narrow(int32_t first, int32_t end)
@@ -93,6 +104,7 @@ bool LogDocument::NarrowToDates(int32_t from, int32_t to)
 void LogDocument::New()
 {
     store_.recordCount = 0;
+    store_.damagedFile = false;
     store_.ForgetUnsaved();
     announce(ChangeKind::Emptied);
 }
@@ -103,8 +115,25 @@ void LogDocument::ClearRecords()
     announce(ChangeKind::Emptied);
 }
 
+QString LogDocument::SaveAsRefusal(const QString& path) const
+{
+    if (!store_.damagedFile || store_.currentLogPath.isEmpty())
+        return {};
+    // The same file by any name: a link, "..", or a relative path.
+    const QFileInfo target(path), damaged(store_.currentLogPath);
+    const QString a = target.exists() ? target.canonicalFilePath() : QDir::cleanPath(target.absoluteFilePath());
+    const QString b = damaged.exists() ? damaged.canonicalFilePath() : QDir::cleanPath(damaged.absoluteFilePath());
+    if (a != b)
+        return {};
+    return QStringLiteral("%1 is a damaged log file: the records read from it are not saved over it. "
+                          "Save them under another name.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
 LogDocument::SaveResult LogDocument::SaveAs(const QString& path)
 {
+    if (const QString refusal = SaveAsRefusal(path); !refusal.isEmpty())
+        return {false, refusal};
     const LogStore* unsaved = store_.unsavedLog();
     // Written whole and read back before it replaces a file of that name.
     const CompleteFileResult written = WriteCheckedLogFile(path, unsaved ? *unsaved : store_, store_.Scratch());
@@ -133,6 +162,7 @@ SaveLogResult LogDocument::TakeDownload(const QString& programFolder, const QStr
     SaveLogResult saved;
     saved.kind = SaveLogResult::Saved;
     store_.statsPending = false;
+    store_.damagedFile = false;
     // A log of no records is not saved: its name would come from the
     // computer's clock and could replace a real log of the same minute.
     if (store_.recordCount >= 1) {

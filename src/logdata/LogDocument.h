@@ -34,12 +34,24 @@ public:
         LogList,   // a log of the Logfiles folder, or the open log read again
     };
 
-    // The outcome of reading a log. Empty and Failed leave the store as it
-    // was and announce nothing.
+    // The outcome of reading a log. Empty, Truncated and Failed leave the
+    // store as it was and announce nothing.
     struct LoadResult {
-        enum Kind { Loaded, Empty, Failed } kind = Failed;
-        QString message;  // for Empty and Failed, the text to show
+        enum Kind {
+            Loaded,
+            Empty,
+            Truncated,  // the file holds fewer whole records than it announces
+                        // (at least one): it may be read again taking those
+            Failed,
+        } kind = Failed;
+        QString message;  // for Empty, Truncated and Failed, the text to show
+        // Truncated, and Loaded from a truncated file: the records the file
+        // announces and the whole ones it holds; both 0 otherwise.
+        uint32_t announced = 0;
+        uint32_t whole = 0;
         bool ok() const { return kind == Loaded; }
+        // The question that offers the whole records of a Truncated file.
+        QString Question() const { return TruncatedLogQuestion(announced, whole); }
     };
 
     // The outcome of Save As.
@@ -61,10 +73,15 @@ public:
     // Reads the file at path and makes it the open log (name, absolute path),
     // forgetting an unsaved download. Statistics are computed, unless
     // deferStatistics asks to leave them for the first drawing (statsPending).
-    LoadResult Open(const QString& path, OpenSource source, bool deferStatistics = false);
+    // A truncated file gives Truncated unless shortLog takes its whole
+    // records; the log is then read-only (LogStore::damagedFile).
+    LoadResult Open(const QString& path, OpenSource source, bool deferStatistics = false,
+                    ShortLogRead shortLog = ShortLogRead::Refuse);
     // Reads the open log again whole; an unsaved download is restored from the
-    // copy kept of it instead. A failure leaves the store as it was.
-    LoadResult Reload();
+    // copy kept of it instead. A failure leaves the store as it was. A log
+    // read from a damaged file takes that file's whole records again; a file
+    // truncated since it was opened gives Truncated unless shortLog takes them.
+    LoadResult Reload(ShortLogRead shortLog = ShortLogRead::Refuse);
     // Keeps records first … end − 1 (0 <= first < end <= recordCount) and
     // computes their statistics; false, nothing changed, for any other range.
     bool Narrow(int32_t first, int32_t end);
@@ -77,8 +94,11 @@ public:
     void ClearRecords();
     // Writes the log into path (complete first, then replacing the file). An
     // unsaved download is saved whole, however narrowed the store is, and
-    // from then on is the open log at that path (announced as Saved).
+    // from then on is the open log at that path (announced as Saved). A log
+    // read from a damaged file is never written over that file.
     SaveResult SaveAs(const QString& path);
+    // The refusal of Save As into path, or empty when it may go ahead.
+    QString SaveAsRefusal(const QString& path) const;
     // The open log's file now has another name.
     void Rename(const QString& name, const QString& path);
     // The store now holds a downloaded log: computes its statistics and saves
@@ -94,7 +114,7 @@ signals:
 
 private:
     void announce(ChangeKind kind) { emit changed(kind); }
-    LoadResult read(const QString& path, OpenSource source);
+    LoadResult read(const QString& path, OpenSource source, ShortLogRead shortLog);
     void computeStatistics();
 
     LogStore& store_;

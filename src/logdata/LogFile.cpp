@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QtEndian>
 
 #include <cstring>
@@ -125,7 +126,7 @@ namespace {
 
 // Reads the file straight into `store`, field by field; a failure part-way
 // leaves it holding part of the file.
-LogReadResult readInto(QIODevice& stream, LogStore& store, const QString& displayName)
+LogReadResult readInto(QIODevice& stream, LogStore& store, const QString& displayName, ShortLogRead shortLog)
 {
     const qint64 size = stream.size() - stream.pos();
     if (size <= 0)
@@ -143,20 +144,42 @@ LogReadResult readInto(QIODevice& stream, LogStore& store, const QString& displa
     std::memcpy(header, in.data(), LogHeaderSize);
     in.consume(LogHeaderSize);
 
-    const uint32_t count = le32(header);
-    if (count > LogCapacity)
-        return fail(LogReadError::TooManyRecords,
-                    QStringLiteral("The log file %1 is damaged: it announces %2 records, more than the %3 a log can hold.")
-                        .arg(displayName).arg(count).arg(LogCapacity));
+    // A header that no log of this program can have: the file is something else.
+    const uint32_t announced = le32(header);
+    const uint32_t channels = le32(header + 4);
+    if (announced > LogCapacity)
+        return fail(LogReadError::NotALog,
+                    QStringLiteral("The file %1 is not a log file of Tessaview U: its header announces %2 records, "
+                                   "more than the %3 a log can hold.")
+                        .arg(displayName).arg(announced).arg(LogCapacity));
+    // A log without records keeps whatever channel count the store had when
+    // it was saved (0 before any log was open), so only a log with records
+    // must have 1 to 3.
+    if (announced > 0 && (channels < 1 || channels > 3))
+        return fail(LogReadError::NotALog,
+                    QStringLiteral("The file %1 is not a log file of Tessaview U: its header gives %2 channels, "
+                                   "where a log has 1 to 3.")
+                        .arg(displayName).arg(channels));
+
+    // A truncated log: its whole records are there, the rest was cut off.
     const qint64 held = (size - LogHeaderSize) / LogRecordSize;
-    if (held < qint64(count))
-        return fail(LogReadError::ShortRecords,
-                    QStringLiteral("The log file %1 is damaged: its header announces %2 records, but it holds only %3.")
-                        .arg(displayName).arg(count).arg(held));
+    uint32_t count = announced;
+    LogReadResult result;
+    if (held < qint64(announced)) {
+        result.announced = announced;
+        result.whole = uint32_t(held);
+        if (shortLog != ShortLogRead::TakeWholeRecords || held == 0) {
+            result.error = LogReadError::ShortRecords;
+            result.message = QStringLiteral("The log file %1 is damaged: its header announces %2 records, but it holds only %3.")
+                                 .arg(displayName).arg(announced).arg(held);
+            return result;
+        }
+        count = uint32_t(held);
+    }
 
     // The file is long enough: from here on fields go straight into the store.
     store.recordCount = count;
-    store.channelCount = le32(header + 4);
+    store.channelCount = channels;
     std::memcpy(store.loggerName, header + 8, 24);
     store.loggerName[24] = 0;
     store.celsius = header[32];
@@ -189,22 +212,23 @@ LogReadResult readInto(QIODevice& stream, LogStore& store, const QString& displa
         }
         in.consume(size_t(whole) * LogRecordSize);
     }
-    return {};
+    return result;
 }
 
 }  // namespace
 
-LogReadResult ReadLogFile(QIODevice& stream, LogStore& store, const QString& displayName)
+LogReadResult ReadLogFile(QIODevice& stream, LogStore& store, const QString& displayName, ShortLogRead shortLog)
 {
-    // Read into the scratch store; only a whole, sound file is taken over.
+    // Read into the scratch store; only a whole, sound file (or the whole
+    // records of a truncated one, when asked for) is taken over.
     LogStore& scratch = store.Scratch();
-    const LogReadResult read = readInto(stream, scratch, displayName);
+    const LogReadResult read = readInto(stream, scratch, displayName, shortLog);
     if (read.ok())
         store.TakeOver(scratch);
     return read;
 }
 
-LogReadResult ReadLogFile(const QString& path, LogStore& store)
+LogReadResult ReadLogFile(const QString& path, LogStore& store, ShortLogRead shortLog)
 {
     QFile file(path);
     const QString name = QFileInfo(path).fileName();
@@ -212,7 +236,14 @@ LogReadResult ReadLogFile(const QString& path, LogStore& store)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return fail(LogReadError::OpenFailed,
                     QStringLiteral("The log file %1 cannot be opened: %2.").arg(path, file.errorString()));
-    return ReadLogFile(file, store, name);
+    return ReadLogFile(file, store, name, shortLog);
+}
+
+QString TruncatedLogQuestion(uint32_t announced, uint32_t whole)
+{
+    return QStringLiteral("The file is damaged: it announces %1 records but holds %2 whole ones. Open those %2?")
+        .arg(announced)
+        .arg(whole);
 }
 
 bool WriteLogFile(QIODevice& stream, const LogStore& store)
@@ -420,9 +451,14 @@ QString OpenLogTitle(const LogStore& store)
 {
     if (store.unsaved())
         return store.currentLogName + QStringLiteral(" (not saved)");
+    QStringList marks;
+    if (store.damagedFile)
+        marks << QStringLiteral("damaged, read-only");
     // A log whose file is gone is still shown, marked as no longer on disk.
     if (!store.currentLogName.trimmed().isEmpty() && !store.currentLogPath.isEmpty() &&
         !QFileInfo::exists(store.currentLogPath))
-        return store.currentLogName + QStringLiteral(" (deleted)");
-    return store.currentLogName;
+        marks << QStringLiteral("deleted");
+    if (marks.isEmpty())
+        return store.currentLogName;
+    return store.currentLogName + QStringLiteral(" (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
 }

@@ -21,27 +21,48 @@ inline constexpr const char* InvalidDocumentFormatMessage = "\r\nFailed to open 
 
 enum class LogReadError {
     None,
-    Empty,           // a file of 0 bytes; the callers show their own text for it
-    OpenFailed,      // the file cannot be opened
-    ShortHeader,     // fewer bytes than a header
-    TooManyRecords,  // more records announced than the store holds
-    ShortRecords,    // fewer bytes than the records announced
-    ReadFailed,      // the device failed part-way
+    Empty,         // a file of 0 bytes; the callers show their own text for it
+    OpenFailed,    // the file cannot be opened
+    ShortHeader,   // fewer bytes than a header
+    NotALog,       // a header no log has: more records than a log holds, or a
+                   // channel count outside 1 to 3
+    ShortRecords,  // fewer bytes than the records announced (a truncated log)
+    ReadFailed,    // the device failed part-way
+};
+
+// What a read does with a truncated log, one whose header announces more
+// records than the file holds whole.
+enum class ShortLogRead {
+    Refuse,            // ShortRecords; the store keeps its log
+    TakeWholeRecords,  // reads the whole records there are (at least one)
 };
 
 struct LogReadResult {
     LogReadError error = LogReadError::None;
     QString message;  // for the user; empty for None and Empty
+    // A truncated log: the records its header announces and the whole ones
+    // the file holds. Set with ShortRecords, and with None when the whole
+    // records were taken; both 0 for a sound file.
+    uint32_t announced = 0;
+    uint32_t whole = 0;
     bool ok() const { return error == LogReadError::None; }
+    // The store holds fewer records than the file announces.
+    bool truncated() const { return announced > whole; }
 };
 
 // Reads one file into the store, in 64 KiB chunks decoded record by record.
 // The file is read into the store's scratch store and taken over only when
-// it was read whole, so a refused file or a read that fails part-way leaves
-// the store with the log it had. displayName names the file in messages.
-// Does not compute the statistics.
-LogReadResult ReadLogFile(QIODevice& stream, LogStore& store, const QString& displayName);
-LogReadResult ReadLogFile(const QString& path, LogStore& store);
+// it was read whole (or, with TakeWholeRecords, when its whole records were),
+// so a refused file or a read that fails part-way leaves the store with the
+// log it had. A truncated log with no whole record is always refused.
+// displayName names the file in messages. Does not compute the statistics.
+LogReadResult ReadLogFile(QIODevice& stream, LogStore& store, const QString& displayName,
+                          ShortLogRead shortLog = ShortLogRead::Refuse);
+LogReadResult ReadLogFile(const QString& path, LogStore& store, ShortLogRead shortLog = ShortLogRead::Refuse);
+
+// The question before a truncated log is opened: "The file is damaged: it
+// announces 3000 records but holds 2518 whole ones. Open those 2518?"
+QString TruncatedLogQuestion(uint32_t announced, uint32_t whole);
 
 // Writes the store in the same order and widths as ReadLogFile reads it.
 // Returns false when the device refuses a write.
@@ -92,5 +113,6 @@ struct SaveLogResult {
 SaveLogResult SaveDownloadedLog(LogStore& store, const QString& programFolder, const QDateTime& now);
 
 // The document title of the open log: its file name, marked when the log is
-// a download that could not be saved, or when its file is no longer on disk.
+// a download that could not be saved, when it holds the whole records of a
+// damaged file (read-only), or when its file is no longer on disk.
 QString OpenLogTitle(const LogStore& store);

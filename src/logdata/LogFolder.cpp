@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -73,6 +74,51 @@ LogFileResult LogFolder::Remove(const QString& fileName) const
     if (!file.remove())
         return {false, QStringLiteral("Cannot delete %1: %2").arg(file.fileName(), file.errorString())};
     return {true, {}};
+}
+
+bool DesktopTrash::MoveToTrash(const QString& path, QString& why)
+{
+    // The user's trash lies in the data folder (~/.local/share/Trash). Qt 6.4
+    // does not check that it could make it there: without a data folder it
+    // moves the file into "files/" of the current folder. So the data folder
+    // is made first, and without one there is no trash.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir().mkpath(data)) {
+        why = QStringLiteral("there is no trash folder for this user");
+        return false;
+    }
+    QFile file(path);
+    if (file.moveToTrash())
+        return true;
+    why = file.errorString();
+    return false;
+}
+
+LogDeleteResult LogFolder::Delete(const QString& fileName, ILogTrash& trash,
+                                  const std::function<bool(const QString&)>& confirm) const
+{
+    const QString question = QString::fromLatin1(DeleteQuestion).arg(fileName) +
+                             QStringLiteral("\r\nIt will be moved to the trash, from where it can be restored.");
+    if (!confirm(question))
+        return {LogDeleteResult::Kept, {}};
+    const QString path = PathOf(fileName);
+    QString why;
+    if (trash.MoveToTrash(path, why))
+        return {LogDeleteResult::Trashed, {}};
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return {LogDeleteResult::Failed, QStringLiteral("Cannot delete %1: %2").arg(path, why)};
+    // No trash takes it: deleting it for good is a choice of its own.
+    const QString permanently =
+        QStringLiteral("The log file %1 cannot be moved to the trash: %2\r\n"
+                       "Delete it permanently? It cannot be restored then.")
+            .arg(fileName, why.isEmpty() ? QStringLiteral("there is no trash for it") : why);
+    if (!confirm(permanently))
+        return {LogDeleteResult::Kept, {}};
+    const LogFileResult removed = Remove(fileName);
+    if (!removed.ok)
+        return {LogDeleteResult::Failed, removed.message};
+    return {LogDeleteResult::Deleted, {}};
 }
 
 QString LogFolder::GroupOf(const QString& fileName)

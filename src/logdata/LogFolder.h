@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Name of the folder below the program folder that holds the .logu logs.
 inline constexpr const char* LogFolderName = "Logfiles";
 
@@ -26,6 +28,33 @@ struct LogFileResult {
     QString message;  // for the user, naming the file and the reason; empty when done
 };
 
+// The desktop's trash, where deleted logs go so that they can be restored.
+class ILogTrash {
+public:
+    virtual ~ILogTrash() = default;
+    // Moves the file at path into the trash. False, with the reason in why,
+    // when it could not: no trash for this file, or another failure.
+    virtual bool MoveToTrash(const QString& path, QString& why) = 0;
+};
+
+// The freedesktop.org trash of the user (QFile::moveToTrash).
+class DesktopTrash : public ILogTrash {
+public:
+    bool MoveToTrash(const QString& path, QString& why) override;
+};
+
+// How deleting a log ended.
+struct LogDeleteResult {
+    enum Kind {
+        Kept,     // the user cancelled: nothing changed
+        Trashed,  // moved to the trash
+        Deleted,  // deleted permanently, after the user agreed to that
+        Failed,   // not deleted; message says why
+    } kind = Kept;
+    QString message;  // for Failed
+    bool gone() const { return kind == Trashed || kind == Deleted; }
+};
+
 class LogFolder {
 public:
     // folder is the Logfiles folder; with or without a trailing separator.
@@ -43,6 +72,14 @@ public:
     // existing file, so a rename never destroys another log.
     LogFileResult Rename(const QString& fileName, const QString& newName) const;
     LogFileResult Remove(const QString& fileName) const;
+
+    // Deletes fileName as the file list does: asks first, then moves it to
+    // the trash; when the trash cannot take it, says so and asks whether to
+    // delete it permanently. confirm asks an OK/Cancel question whose default
+    // answer is Cancel, and returns true only for OK.
+    LogDeleteResult Delete(const QString& fileName, ILogTrash& trash,
+                           const std::function<bool(const QString&)>& confirm) const;
+    static constexpr const char* DeleteQuestion = "Are you sure to delete the log file %1?";
 
     // The text before the first "_"; empty when there is none.
     static QString GroupOf(const QString& fileName);

@@ -47,6 +47,9 @@ public:
 
     QString currentLogPath;  // full path of the open log file
     QString currentLogName;  // its file name; also the document title
+    // The open log holds the whole records of a damaged (truncated) file:
+    // it is read-only, and that file is never written over.
+    bool damagedFile = false;
     bool statsPending = false;
 
     // The channels that readers show: channelCount limited to 0 … 3, so that a

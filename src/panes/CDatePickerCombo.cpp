@@ -1,6 +1,8 @@
 // The date combo of the query pane and its calendar popup.
 #include "panes/CDatePickerCombo.h"
 
+#include "logdata/DateQuery.h"
+
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QLineEdit>
@@ -47,6 +49,8 @@ CDatePickerCombo::CDatePickerCombo(QWidget* parent) : QComboBox(parent)
     // the combo's list.
     setInsertPolicy(QComboBox::NoInsert);
     setDuplicatesEnabled(true);
+    // What to type, shown while the field is empty.
+    lineEdit()->setPlaceholderText(QString::fromLatin1(DateFormatHint));
 }
 
 void CDatePickerCombo::showPopup() { PickDate(); }
@@ -59,7 +63,7 @@ void CDatePickerCombo::PickDate()
     popup.setObjectName(QStringLiteral("calendarPopup"));
     // Open at the day already in the box, when it holds one, else at the
     // default day.
-    QDate shown = QDate::fromString(dateText(), QStringLiteral("yyyyMMdd"));
+    QDate shown = QDate::fromString(QString::number(DateFromText(dateText())), QStringLiteral("yyyyMMdd"));
     if (!shown.isValid() && defaultDay_)
         shown = defaultDay_();
     if (shown.isValid())

@@ -31,7 +31,8 @@ QIcon FileIcon()
 
 }  // namespace
 
-CFileListPane::CFileListPane(AppData& data, QWidget* parent) : QWidget(parent), data_(data)
+CFileListPane::CFileListPane(AppData& data, QWidget* parent)
+    : QWidget(parent), data_(data), desktopTrash_(std::make_unique<DesktopTrash>()), trash_(desktopTrash_.get())
 {
     tree_ = new QTreeWidget(this);
     tree_->setHeaderHidden(true);
@@ -66,8 +67,8 @@ CFileListPane::CFileListPane(AppData& data, QWidget* parent) : QWidget(parent), 
 
     connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelectedLog(); });
     connect(tree_, &QWidget::customContextMenuRequested, this, &CFileListPane::OnContextMenu);
-    // Return opens the selected log; the Menu key and Shift+F10 open the
-    // context menu of the selected item.
+    // Return opens the selected log; Delete deletes it (after the question);
+    // the Menu key and Shift+F10 open the context menu of the selected item.
     tree_->installEventFilter(this);
     // The pane passes the keyboard focus on to its tree.
     setFocusProxy(tree_);
@@ -83,7 +84,12 @@ CFileListPane::~CFileListPane() = default;
 
 void CFileListPane::setMessageSink(IMessageSink* sink) { sink_ = sink; }
 
-void CFileListPane::setPrompts(ILinkPrompts* prompts) { prompts_ = prompts; }
+void CFileListPane::setDeleteConfirmation(std::function<bool(const QString&)> confirm)
+{
+    confirm_ = std::move(confirm);
+}
+
+void CFileListPane::setTrash(ILogTrash* trash) { trash_ = trash ? trash : desktopTrash_.get(); }
 
 LogFolder CFileListPane::Folder() const
 {
@@ -165,6 +171,11 @@ bool CFileListPane::eventFilter(QObject* watched, QEvent* event)
             OpenSelectedLog();
             return true;
         }
+        if (key->key() == Qt::Key_Delete && mods == Qt::NoModifier) {
+            if (const QTreeWidgetItem* item = tree_->currentItem(); item && PrepareFileMenu(item->text(0)))
+                DeleteLog();
+            return true;
+        }
         if ((key->key() == Qt::Key_Menu && mods == Qt::NoModifier)
             || (key->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
             ShowMenuForSelected();
@@ -200,14 +211,15 @@ bool CFileListPane::ApplyRename(const QString& newName)
 
 void CFileListPane::DeleteLog()
 {
-    if (!AskOkCancel(QStringLiteral("Are you sure to delete the log file %1?").arg(selectedFileName_)))
+    const LogDeleteResult result =
+        Folder().Delete(selectedFileName_, *trash_, [this](const QString& text) { return ConfirmOkCancel(text); });
+    if (result.kind == LogDeleteResult::Kept)
         return;
-    const LogFileResult result = Folder().Remove(selectedFileName_);
     RefreshFileList();
-    if (!result.ok)
-        ShowMessage(result.message);
-    else
+    if (result.gone())
         emit logDeleted(selectedFileName_);
+    else
+        ShowMessage(result.message);
 }
 
 void CFileListPane::ShowMessage(const QString& text)
@@ -220,11 +232,12 @@ void CFileListPane::ShowMessage(const QString& text)
     box.exec();
 }
 
-bool CFileListPane::AskOkCancel(const QString& text)
+bool CFileListPane::ConfirmOkCancel(const QString& text)
 {
-    if (prompts_)
-        return prompts_->AskOkCancel(text);
+    if (confirm_)
+        return confirm_(text);
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tessaview U Messages"), text,
                     QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
 }

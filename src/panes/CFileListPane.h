@@ -5,8 +5,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 struct AppData;
-class ILinkPrompts;
+class ILogTrash;
 class IMessageSink;
 class QAction;
 class LogFolder;
@@ -20,11 +23,14 @@ public:
     explicit CFileListPane(AppData& data, QWidget* parent = nullptr);
     ~CFileListPane() override;
 
-    // Where the pane's messages and its delete question go (the frame passes
-    // the message dialog's sink and its prompts). Until one is set, a plain
-    // message box is used for it.
+    // Where the pane's messages go (the frame passes the message dialog's
+    // sink), and what asks before a log is deleted: an OK/Cancel question
+    // with Cancel the default, true only for OK. Until they are set, plain
+    // message boxes are used.
     void setMessageSink(IMessageSink* sink);
-    void setPrompts(ILinkPrompts* prompts);
+    void setDeleteConfirmation(std::function<bool(const QString&)> confirm);
+    // Where deleted logs go; the desktop's trash unless another is set.
+    void setTrash(ILogTrash* trash);
 
     // Rebuilds the tree from <programFolder>Logfiles/. A missing folder shows
     // like an empty one: the root alone, not expanded.
@@ -44,8 +50,10 @@ public:
     // Checks newName and moves selectedFileName to it; the list is refreshed
     // only after a rename that succeeded. Returns whether it did.
     bool ApplyRename(const QString& newName);
-    // Delete: asks "Are you sure to delete the log file …?", deletes on OK and
-    // refreshes the list.
+    // Delete: asks "Are you sure to delete the log file …?", moves it to the
+    // trash on OK (asking again before deleting it permanently when there is
+    // no trash for it) and refreshes the list. The Delete key runs it on the
+    // selected log.
     void DeleteLog();
 
     const QString& selectedFileName() const { return selectedFileName_; }
@@ -70,11 +78,13 @@ private:
     LogFolder Folder() const;
     void OnContextMenu(const QPoint& pos);
     void ShowMessage(const QString& text);
-    bool AskOkCancel(const QString& text);
+    bool ConfirmOkCancel(const QString& text);
 
     AppData& data_;
     IMessageSink* sink_ = nullptr;
-    ILinkPrompts* prompts_ = nullptr;
+    std::function<bool(const QString&)> confirm_;
+    std::unique_ptr<ILogTrash> desktopTrash_;
+    ILogTrash* trash_ = nullptr;
     QTreeWidget* tree_ = nullptr;
     QMenu* menu_ = nullptr;
     QAction* openAction_ = nullptr;

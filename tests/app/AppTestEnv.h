@@ -101,6 +101,7 @@ inline bool WriteBytes(const QString& path, const QByteArray& bytes)
 class RecordingDialogs : public IUserDialogs {
 public:
     QStringList messages;
+    QStringList confirmations;  // the questions whose default answer is Cancel (also in messages)
     bool answer = true;   // to every question: OK, Yes, and Save for an unsaved log
     QString openChoice;   // the file Open picks; empty for cancel
     QString saveChoice;   // the file Save As picks; empty for cancel
@@ -116,6 +117,11 @@ public:
     void UpdateMessage(const QString& text, bool) override { messages << text; }
     void ShowWarning(QWidget*, const QString& text) override { messages << text; }
     bool AskOkCancel(QWidget*, const QString& text) override { return Ask(text); }
+    bool ConfirmOkCancel(QWidget*, const QString& text) override
+    {
+        confirmations << text;
+        return Ask(text);
+    }
     bool AskYesNo(QWidget*, const QString& text, const QString&) override { return Ask(text); }
     UnsavedAnswer AskAboutUnsavedLog(QWidget*, const QString& text) override
     {

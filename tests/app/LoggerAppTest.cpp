@@ -43,7 +43,7 @@ protected:
         for (QAction* a : file->actions()) {
             if (a->text() == QStringLiteral("Printer Setup(&R)..."))
                 inRecent = true;
-            else if (a->text() == QStringLiteral("Exit(&X)"))
+            else if (a->text().startsWith(QStringLiteral("Exit(&X)")))
                 break;
             else if (inRecent && !a->isSeparator() && a->isVisible())
                 texts << a->text();
@@ -105,6 +105,71 @@ TEST_F(LoggerAppTest, DamagedFileOnTheCommandLineStillStartsTheProgram)
         EXPECT_TRUE(app->recentFiles().isEmpty());
         app.reset();
     }
+}
+
+// A log cut short on disk, named on the command line: the question waits for
+// the window; Yes opens its whole records read-only, No leaves the empty document.
+TEST_F(LoggerAppTest, TruncatedFileOnTheCommandLineIsOfferedOnceTheWindowStands)
+{
+    const QString path = SampleFile(QStringLiteral("ROOM_20110308_1435.logu"), 2, 40);
+    ASSERT_TRUE(QFile::resize(path, LogHeaderSize + 25 * LogRecordSize + 3));
+    for (const bool yes : {false, true}) {
+        messages.clear();
+        answer = yes;
+        Start(path);
+        EXPECT_EQ(app->data().store.recordCount, 0u);
+        EXPECT_TRUE(messages.isEmpty()) << "asked only once the main window stands";
+        QCoreApplication::processEvents();
+        ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(messages[0],
+                  QStringLiteral("The file is damaged: it announces 40 records but holds 25 whole ones. Open those 25?"));
+        if (yes) {
+            EXPECT_EQ(app->data().store.recordCount, 25u);
+            EXPECT_EQ(frame->windowTitle(), QStringLiteral("ROOM_20110308_1435.logu (damaged, read-only) - Tessaview U"));
+            EXPECT_EQ(app->recentFiles(), QStringList{path});
+        } else {
+            EXPECT_EQ(app->data().store.recordCount, 0u);
+            EXPECT_EQ(frame->windowTitle(), QStringLiteral("  - Tessaview U"));
+        }
+        app.reset();
+    }
+}
+
+// Open, and Save As of what was read: the damaged file stays as it is; the
+// save dialog suggests a name beside it.
+TEST_F(LoggerAppTest, TruncatedFileOpensReadOnlyAndSavesElsewhereOnly)
+{
+    const QString path = SampleFile(QStringLiteral("ROOM_20110308_1435.logu"), 2, 40);
+    ASSERT_TRUE(QFile::resize(path, LogHeaderSize + 30 * LogRecordSize));
+    const QByteArray damaged = apptest::ReadBytes(path);
+    Start();
+    answer = true;
+    openChoice = path;
+    frame->OnCommand(cmd::Open);
+    ASSERT_EQ(app->data().store.recordCount, 30u) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("ROOM_20110308_1435.logu (damaged, read-only) - Tessaview U"));
+
+    messages.clear();
+    saveChoice = path;
+    frame->OnCommand(cmd::SaveAs);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("is a damaged log file"))) << messages[0].toStdString();
+    EXPECT_EQ(apptest::ReadBytes(path), damaged);
+
+    // The chart's zoom and Original View keep to the whole records, asking nothing.
+    messages.clear();
+    ZoomAcrossPlot(10, 200);
+    frame->OnCommand(cmd::OriginalView);
+    EXPECT_EQ(app->data().store.recordCount, 30u);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+
+    const QString repaired = home.path() + QStringLiteral("/elsewhere/ROOM_20110308_1435_repaired.logu");
+    saveChoice = repaired;
+    frame->OnCommand(cmd::SaveAs);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    LogStore reread;
+    ASSERT_TRUE(ReadLogFile(repaired, reread).ok());
+    EXPECT_EQ(reread.recordCount, 30u);
 }
 
 TEST_F(LoggerAppTest, OpenCommandLoadsAndRemembersTheFile)
@@ -260,7 +325,55 @@ TEST(LoggerAppArguments, CommandLine)
     }
 }
 
+TEST(LoggerAppArguments, HelpAndVersionAreFoundBeforeTheWindow)
+{
+    using Early = CLoggerApp::EarlyRequest;
+    const struct {
+        QStringList args;
+        Early request;
+    } cases[] = {
+        {{}, Early::None},
+        {{"--help"}, Early::Help},
+        {{"-h"}, Early::Help},
+        {{"-help"}, Early::Help},
+        {{"--version"}, Early::Version},
+        {{"-v"}, Early::Version},
+        {{"--demo", "ROOM_1.logu", "--version"}, Early::Version},
+        {{"--home", "--help"}, Early::None},          // a folder of that name
+        {{"--screenshot", "-h", "a.logu"}, Early::None},
+        {{"--home=/tmp", "--help"}, Early::Help},
+        {{"--", "--help"}, Early::None},              // a file of that name
+        {{"--helpful"}, Early::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CLoggerApp::FindEarlyRequest(QStringList{QStringLiteral("tessaview")} + c.args), c.request)
+            << c.args.join(' ').toStdString();
+    EXPECT_TRUE(CLoggerApp::UsageText().contains(QStringLiteral("--version")));
+    EXPECT_EQ(CLoggerApp::VersionText(), QStringLiteral("tessaview (Tessaview U) 1.30\n"));
+}
+
 #ifdef TV_GUI_PATH
+// Where there is no display at all, --help and --version still answer.
+TEST(LoggerAppArguments, HelpAndVersionNeedNoDisplay)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    const struct {
+        const char* arg;
+        const char* says;
+    } cases[] = {{"--help", "Usage: tessaview "}, {"--version", "tessaview (Tessaview U) 1.30\n"}};
+    for (const auto& c : cases) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QString::fromLocal8Bit(testpaths::gui()), {QString::fromLatin1(c.arg)});
+        ASSERT_TRUE(p.waitForFinished(60000)) << c.arg;
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.arg;
+        EXPECT_EQ(p.exitCode(), 0) << c.arg << ": " << p.readAllStandardError().toStdString();
+        EXPECT_TRUE(p.readAllStandardOutput().startsWith(c.says)) << c.arg;
+    }
+}
+
 TEST(LoggerAppScreenshot, RendersTheWindowIntoAPicture)
 {
     QTemporaryDir dir;

@@ -39,7 +39,9 @@ using P = CPropertiesPane;
 const QString UnpluggedText = QStringLiteral("The USB cable was unplugged and the connection was broken.");
 const QString TimeoutText = QStringLiteral("Time out, please try again.");
 const QString WriteQuestion = QStringLiteral("Are you sure to set new configuration to the logger?");
-const QString EraseQuestion = QStringLiteral("Are you sure to delete all the logs?");
+// The question, and the line on the logger before anything was downloaded.
+const QString EraseQuestion = QStringLiteral(
+    "Are you sure to delete all the logs?\nLAB0000042 LAB FRIDGE: its records have not been downloaded in this connection.");
 
 // The logger named in the tests: two channels, 300 records ten minutes apart.
 QStringList LoggerArguments()
@@ -655,6 +657,27 @@ TEST_F(LoggerCommandsTest, EraseAsksFirstAndEmptiesTheLogger)
     EXPECT_EQ(answerer->seen().front().text, QStringLiteral("No logs were found in the logger."));
     EXPECT_EQ(app->data().store.recordCount, 0u);
     EXPECT_EQ(logs.entryList(QDir::Files), before);
+}
+
+// The erase question says whether the logger's records are safe in a file.
+TEST_F(LoggerCommandsTest, EraseQuestionNamesTheFileADownloadWasSavedIn)
+{
+    StartLogger();
+    StartProgram();
+    Connect();
+    frame->action(cmd::Download)->trigger();
+    const LogStore& store = app->data().store;
+    ASSERT_EQ(store.recordCount, 300u) << Texts();
+    ASSERT_TRUE(QFile::exists(store.currentLogPath));
+
+    answerer->Clear();
+    answerer->decide = [](const SeenWindow&) { return false; };
+    frame->action(cmd::DeleteAll)->trigger();
+    ASSERT_EQ(answerer->seen().size(), 1u) << Texts();
+    EXPECT_EQ(answerer->seen().front().text,
+              QStringLiteral("Are you sure to delete all the logs?\nLAB0000042 LAB FRIDGE: its 300 records were saved in %1.")
+                  .arg(store.currentLogName));
+    EXPECT_EQ(Requests('Y'), 0);
 }
 
 TEST_F(LoggerCommandsTest, PulledCableEndsTheConnection)

@@ -40,7 +40,14 @@ public:
         calls << QStringLiteral("choose");
         return savePath;
     }
+    bool AskYesNo(const QString& text) override
+    {
+        questions << text;
+        calls << QStringLiteral("yes/no");
+        return yes;
+    }
     QStringList questions;
+    bool yes = false;
     UnsavedAnswer unsavedAnswer = UnsavedAnswer::Stay;
     QString savePath;
 };
@@ -125,8 +132,10 @@ TEST_F(LoggerDocTest, DamagedFilesAreRefusedWithTheirMessage)
     } cases[] = {
         {"one byte", QByteArray(1, '\x01')},
         {"short header", QByteArray(20, '\0')},
-        // A header announcing 3 records followed by one.
-        {"short records", QByteArray::fromHex("03000000010000") + QByteArray(39, '\0') + QByteArray(26, '0')},
+        // A header announcing 3 records followed by part of one.
+        {"no whole record", QByteArray::fromHex("03000000010000") + QByteArray(39, '\0') + QByteArray(25, '0')},
+        // A header of 9 channels: no log of this program.
+        {"not a log", QByteArray::fromHex("01000000090000") + QByteArray(39, '\0') + QByteArray(26, '0')},
     };
     OpenPrevious();
     for (const auto& c : cases) {
@@ -373,6 +382,73 @@ TEST_F(LoggerDocTest, NewDocument)
     EXPECT_EQ(announced.at(0).at(0).value<LogDocument::ChangeKind>(), LogDocument::ChangeKind::Emptied);
     EXPECT_EQ(host.calls, (QStringList{QStringLiteral("title ' '"), QStringLiteral("closeAll"),
                                        QStringLiteral("showOnly %1").arg(pane::DataList), QStringLiteral("repaint")}));
+}
+
+}  // namespace
+
+namespace {
+
+// A log cut short on disk, from the file list and from Open: the question;
+// No leaves the open log, Yes shows the whole records read-only.
+TEST_F(LoggerDocTest, TruncatedLogIsOfferedAndOpensReadOnly)
+{
+    OpenPrevious();
+    const QString cut = Path(QStringLiteral("CUT_20110308_1500.logu"));
+    ASSERT_TRUE(WriteSampleLog(cut, 2, 12, "CUT"));
+    ASSERT_TRUE(QFile::resize(cut, LogHeaderSize + 9 * LogRecordSize + 20));
+    const QString question =
+        QStringLiteral("The file is damaged: it announces 12 records but holds 9 whole ones. Open those 9?");
+    const struct {
+        const char* what;
+        std::function<bool()> open;
+    } ways[] = {
+        {"file list", [&] { return doc->OpenLogFile(cut); }},
+        {"Open", [&] { return doc->OnOpenDocument(cut); }},
+    };
+    for (const auto& way : ways) {
+        OpenPrevious();
+        host.questions.clear();
+        host.yes = false;
+        EXPECT_FALSE(way.open()) << way.what;
+        EXPECT_EQ(host.questions, QStringList{question}) << way.what;
+        EXPECT_TRUE(host.messages.isEmpty()) << way.what << ": the question said it all";
+        ExpectPreviousKept();
+
+        host.yes = true;
+        host.calls.clear();
+        EXPECT_TRUE(way.open()) << way.what;
+        EXPECT_EQ(data->store.recordCount, 9u) << way.what;
+        EXPECT_TRUE(data->store.damagedFile) << way.what;
+        EXPECT_EQ(OpenLogTitle(data->store), QStringLiteral("CUT_20110308_1500.logu (damaged, read-only)"));
+        // Reading it again asks nothing more.
+        host.questions.clear();
+        EXPECT_TRUE(doc->LoadCurrentLog()) << way.what;
+        EXPECT_TRUE(host.questions.isEmpty()) << way.what;
+        EXPECT_EQ(data->store.recordCount, 9u) << way.what;
+    }
+
+    // Save As onto it is refused with a message; the file is left alone.
+    const QByteArray before = ReadBytes(cut);
+    EXPECT_FALSE(doc->OnSaveDocument(cut));
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_TRUE(host.messages[0].contains(QStringLiteral("is a damaged log file"))) << host.messages[0].toStdString();
+    EXPECT_EQ(ReadBytes(cut), before);
+}
+
+// The open log's file cut short since it was opened: reading it again asks.
+TEST_F(LoggerDocTest, OpenLogCutShortSinceIsOfferedWhenReadAgain)
+{
+    OpenPrevious();
+    ASSERT_TRUE(QFile::resize(data->store.currentLogPath, LogHeaderSize + 3 * LogRecordSize + 1));
+    host.yes = false;
+    EXPECT_FALSE(doc->LoadCurrentLog());
+    EXPECT_EQ(host.questions,
+              QStringList{"The file is damaged: it announces 7 records but holds 3 whole ones. Open those 3?"});
+    ExpectPreviousKept();
+    host.yes = true;
+    EXPECT_TRUE(doc->LoadCurrentLog());
+    EXPECT_EQ(data->store.recordCount, 3u);
+    EXPECT_TRUE(data->store.damagedFile);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -83,9 +84,9 @@ TEST_F(MainFrameTest, MenusInOrderWithTheirTexts)
     const QList<QStringList> items = {
         {"Open(&O)...\tCtrl+O", "Save As(&S)", "-", "Save To &Excel...\tCtrl+E", "Save To &Txt...\tCtrl+T",
          "Save To &BMP...\tCtrl+J", "Save To PDF...", "Save To CSV...", "-", "Print(&P)...\tCtrl+P",
-         "Print Preview(&V)", "Printer Setup(&R)...", "-", "File List", "-", "Exit(&X)"},
+         "Print Preview(&V)", "Printer Setup(&R)...", "-", "File List", "-", "Exit(&X)\tCtrl+Q"},
         {"Connect(&C)", "Disconnect(&D)", "-", "Setup(&S)", "-", "Download(&L)", "Delete(&D)"},
-        {"File List(&F)", "Data List(&L)", "Query(&Q)", "Summary", "-", "Alarm Rules...", "-",
+        {"File List(&F)", "Data List(&L)", "Query(&Q)", "Summary(&S)", "-", "Alarm Rules(&A)...", "-",
          "Original View(100%)"},
         {"About(&A)...", "Help(&H)"},
     };
@@ -442,10 +443,17 @@ TEST_F(MainFrameTest, TitleFollowsTheOpenLogThroughRenameAndDelete)
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("FREEZER_2.logu - Tessaview U"));
 
     // Deleting it: the chart stays, the title says the file is gone, also
-    // after the chart is drawn again.
+    // after the chart is drawn again. The question is one whose default is
+    // Cancel, and the file goes to the trash.
     answer = true;
     ASSERT_TRUE(list->PrepareFileMenu(QStringLiteral("FREEZER_2.logu")));
+    dialogs.confirmations.clear();
     list->DeleteLog();
+    EXPECT_EQ(dialogs.confirmations,
+              QStringList{"Are you sure to delete the log file FREEZER_2.logu?\r\n"
+                          "It will be moved to the trash, from where it can be restored."});
+    EXPECT_TRUE(QFile::exists(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files/FREEZER_2.logu")))
+        << "into the trash of the tests' own data folder";
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("FREEZER_2.logu (deleted) - Tessaview U"));
     EXPECT_EQ(app->data().store.recordCount, 15u);
     app->data().store.NarrowRecords(2, 9);
@@ -511,6 +519,37 @@ TEST_F(MainFrameTest, ExportKeysRunTheExportsWhileTheyAreEnabled)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(spy.at(i).at(0).toInt(), cases[i].command);
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// Summary and Alarm Limits are reached from the keyboard by letters no other
+// item of the View menu uses.
+TEST_F(MainFrameTest, ViewMenuMnemonicsAreDistinct)
+{
+    Start();
+    QMenu* view = frame->menuBar()->actions().at(2)->menu();
+    QStringList letters;
+    for (QAction* a : view->actions()) {
+        const QString text = a->text();
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        if (amp >= 0 && amp + 1 < text.size())
+            letters << text.at(amp + 1).toUpper();
+    }
+    EXPECT_EQ(letters, (QStringList{"F", "L", "Q", "S", "A"}));
+    EXPECT_EQ(QSet<QString>(letters.begin(), letters.end()).size(), letters.size());
+    EXPECT_EQ(frame->action(cmd::Summary)->text(), QStringLiteral("Summary(&S)"));
+    EXPECT_EQ(frame->action(cmd::AlarmLimits)->text(), QStringLiteral("Alarm Limits(&A)..."));
+}
+
+TEST_F(MainFrameTest, CtrlQQuits)
+{
+    Start(QString(), true);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QSignalSpy spy(frame, &CMainFrame::commandRun);
+    QTest::keyClick(frame, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), int(cmd::Exit));
+    EXPECT_FALSE(frame->isVisible());
 }
 
 TEST_F(MainFrameTest, KeysWithoutCommandsDoNothing)

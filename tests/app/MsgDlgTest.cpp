@@ -51,6 +51,41 @@ INSTANTIATE_TEST_SUITE_P(Answers, MsgDlgAskOkCancelTest,
                                            AnswerCase{"CloseBox", Answer::CloseBox, false}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// The question before something is destroyed: Return, Escape and the close
+// box all keep it; only OK goes ahead.
+TEST(MsgDlgTest, ConfirmationDefaultsToCancel)
+{
+    const AnswerCase cases[] = {
+        {"OkButton", Answer::OkButton, true},       {"EnterPressesDefaultCancel", Answer::Enter, false},
+        {"CancelButton", Answer::CancelButton, false}, {"Escape", Answer::Escape, false},
+        {"CloseBox", Answer::CloseBox, false},
+    };
+    for (const AnswerCase& k : cases) {
+        WhenOpen<CMsgDlg>([&k](CMsgDlg* dlg) {
+            EXPECT_TRUE(dlg->cancelButton()->isDefault()) << k.what;
+            EXPECT_FALSE(dlg->okButton()->isDefault()) << k.what;
+            EXPECT_TRUE(dlg->cancelButton()->hasFocus()) << k.what;
+            switch (k.answer) {
+            case Answer::OkButton: dlg->okButton()->click(); break;
+            case Answer::CancelButton: dlg->cancelButton()->click(); break;
+            case Answer::Escape: QTest::keyClick(dlg, Qt::Key_Escape); break;
+            case Answer::CloseBox: dlg->close(); break;
+            case Answer::Enter: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); break;
+            }
+        });
+        EXPECT_EQ(CMsgDlg::ConfirmOkCancel(nullptr, QStringLiteral("Are you sure to delete the log file ROOM_1.logu?")),
+                  k.yes)
+            << k.what;
+    }
+    // The ordinary question keeps OK as its default.
+    WhenOpen<CMsgDlg>([](CMsgDlg* dlg) {
+        EXPECT_TRUE(dlg->okButton()->isDefault());
+        EXPECT_FALSE(dlg->cancelButton()->isDefault());
+        dlg->cancelButton()->click();
+    });
+    CMsgDlg::AskOkCancel(nullptr, QStringLiteral("Ok?"));
+}
+
 TEST(MsgDlgTest, OpensWithCaptionTextAndImageButtons)
 {
     bool checked = false;

@@ -71,6 +71,7 @@ QByteArray ReadBytes(const QString& path)
 // Small fixture files in a temporary folder:
 //   room.logu   two channels, six records twelve hours apart from 2011-03-08 00:00
 //   empty.logu  zero bytes;  header.logu  a log of no records;  short.logu  cut short
+//   (5 whole records of 6);  foreign.logu  a header of nine channels
 class CliTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -92,6 +93,11 @@ protected:
             cut = file.readAll();
         }
         WriteBytes(path("short.logu"), cut.left(cut.size() - 1));
+        // A header of nine channels: not a log of this program.
+        QByteArray foreign = cut.left(46 + 26);
+        foreign[0] = 1;
+        foreign[4] = 9;
+        WriteBytes(path("foreign.logu"), foreign);
     }
     static void TearDownTestSuite()
     {
@@ -129,6 +135,24 @@ TEST_F(CliTest, ExitCodesAndMessages)
         {"info", {"info", "@room.logu"}, 0, "Logger name:   ROOM", nullptr},
         {"zero-length file", {"info", "@empty.logu"}, 1, nullptr, "The format of the log file is invalid."},
         {"file cut short", {"info", "@short.logu"}, 1, nullptr, "short.logu is damaged"},
+        {"file cut short names the option", {"info", "@short.logu"}, 1, nullptr,
+         "Give --whole-records to use the 5 whole records it holds."},
+        {"its whole records when asked", {"info", "@short.logu", "--whole-records"}, 0, "Records:       5",
+         "short.logu is damaged: it announces 6 records but holds 5 whole ones; those 5 are used."},
+        {"a sound file with the option", {"info", "@room.logu", "--whole-records"}, 0, "Records:       6", nullptr},
+        {"export of the whole records", {"export", "@short.logu", "--whole-records", "--csv", "@cut.csv"}, 0,
+         "cut.csv", "announces 6 records but holds 5 whole ones"},
+        {"export refuses a file cut short", {"export", "@short.logu", "--csv", "@cut2.csv"}, 1, nullptr,
+         "--whole-records"},
+        {"info help names the option", {"info", "--help"}, 0, "--whole-records", nullptr},
+        {"not a log file", {"info", "@foreign.logu", "--whole-records"}, 1, nullptr,
+         "foreign.logu is not a log file of Tessaview U: its header gives 9 channels"},
+        {"dates with dashes", {"info", "@room.logu", "--from", "2011-03-09", "--to", "2011-03-09"}, 0,
+         "Records:       2", nullptr},
+        {"dates of both forms", {"info", "@room.logu", "--from", "2011-03-09", "--to", "20110310"}, 0,
+         "Records:       4", nullptr},
+        {"the date message in English too", {"info", "@room.logu", "--from", "09.03.2011", "--to", "20110310"}, 1,
+         nullptr, "YYYY-MM-DD or YYYYMMDD"},
         {"missing file", {"info", "@missing.logu"}, 1, nullptr, "cannot be opened"},
         {"date text of 8 characters", {"info", "@room.logu", "--from", "20110308", "--to", "2011-3-8"}, 1, nullptr,
          DateRangeMessage},

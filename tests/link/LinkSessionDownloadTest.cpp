@@ -611,3 +611,46 @@ TEST_F(LinkSessionDownloadTest, MissingLogFolderIsMadeAgain)
 }
 
 }  // namespace
+
+namespace {
+
+// The erase question names the logger and what this connection saved of it.
+TEST_F(LinkSessionDownloadTest, EraseQuestionSaysWhatThisConnectionSaved)
+{
+    const std::vector<StreamRecord> two = {{Stamp, 250, 600}, {Stamp + 1, 251, 610}};
+    prompts.yesNoAnswer = false;
+    const auto asked = [this] {
+        prompts.questions.clear();
+        session.EraseAll();
+        EXPECT_EQ(prompts.questionCaptions.last(), "Confirm");
+        return prompts.questions.value(0).toStdString();
+    };
+    EXPECT_EQ(asked(), "Are you sure to delete all the logs?\n"
+                       "AB12345678 ROOM: its records have not been downloaded in this connection.");
+
+    // Only part of the logger's records: nothing complete was saved.
+    RunDownload(numbered(two, 1, 3));
+    EXPECT_EQ(asked(), "Are you sure to delete all the logs?\n"
+                       "AB12345678 ROOM: no complete download of its records was saved in this connection.");
+
+    RunDownload(fivePackets());
+    const std::string saved = "Are you sure to delete all the logs?\n"
+                              "AB12345678 ROOM: its 5 records were saved in ROOM_20110309_0844.logu.";
+    EXPECT_EQ(asked(), saved);
+    // A later download cut short leaves that file as the complete one.
+    RunDownload(numbered(two, 1, 3));
+    EXPECT_EQ(asked(), saved);
+
+    // Another connection starts afresh.
+    session.Disconnect();
+    EndPause();
+    fakelink::IdentifyFields f;
+    f.id = "AB12345678";
+    f.name = "ROOM";
+    ConnectLogger(f);
+    EXPECT_EQ(asked(), "Are you sure to delete all the logs?\n"
+                       "AB12345678 ROOM: its records have not been downloaded in this connection.");
+    EXPECT_EQ(session.activeCommand(), LinkSession::NoCommand) << "answered no: nothing was erased";
+}
+
+}  // namespace

@@ -417,7 +417,8 @@ TEST_F(LinkSessionTest, EraseAsksAndUsesTheOpenLogsIdentity)
     session.EraseAll();
     EXPECT_EQ(NewWrites(), 0u);
     EXPECT_EQ(prompts.questionCaptions, QStringList{"Confirm"});
-    EXPECT_EQ(prompts.questions, QStringList{"Are you sure to delete all the logs?"});
+    EXPECT_EQ(prompts.questions, QStringList{"Are you sure to delete all the logs?\n"
+                                             "TV00012345 ROOM: its records have not been downloaded in this connection."});
 
     prompts.yesNoAnswer = true;
     session.EraseAll();

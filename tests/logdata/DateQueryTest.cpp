@@ -3,6 +3,8 @@
 #include "logdata/LogStore.h"
 #include "support/StoreFixtures.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,6 +28,17 @@ TEST(DateQueryTest, DateTexts)
         {QStringLiteral("abcdefgh"), 0},
         {QStringLiteral(" 2011030"), 0},
         {QString::fromUtf8("２０１１０３０８"), 0},  // full-width digits are not decimal digits here
+        // The ISO form that people type, and blanks around either form.
+        {QStringLiteral("2011-03-08"), 20110308},
+        {QStringLiteral("9999-99-99"), 99999999},
+        {QStringLiteral(" 2011-03-08\t"), 20110308},
+        {QStringLiteral("20110308 "), 20110308},
+        {QStringLiteral("2011/03/08"), 0},
+        {QStringLiteral("2011-03-8x"), 0},
+        {QStringLiteral("2011-0308-"), 0},
+        {QStringLiteral("0999-03-08"), 0},
+        {QStringLiteral("2011-03-8"), 0},
+        {QStringLiteral("2011-03-08T10"), 0},
     };
     for (const auto& k : cases)
         EXPECT_EQ(DateFromText(k.text), k.date) << k.text.toStdString();
@@ -47,9 +60,12 @@ TEST(DateQueryTest, RangeValidation)
 
 TEST(DateQueryTest, MessagesKeepTheirTexts)
 {
-    const QString dates = QString::fromUtf8(DateRangeMessage);
-    EXPECT_EQ(dates.size(), 17);
-    EXPECT_EQ(dates.back(), QChar(0xFF01));  // full-width exclamation mark
+    // In English first, naming both forms; then the request as it always read.
+    const QStringList lines = QString::fromUtf8(DateRangeMessage).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("YYYY-MM-DD or YYYYMMDD"))) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QString::fromUtf8("请选择正确的起始日期后再进行操作！"));
+    EXPECT_EQ(lines[1].size(), 17);
     EXPECT_STREQ(NoMatchedDataMessage, "No matched data.");
 }
 

@@ -174,6 +174,9 @@ TEST_F(LogDocumentTest, FailedOpenLeavesTheLogAndAnnouncesNothing)
     // A header announcing 3 records followed by one.
     ASSERT_TRUE(WriteBytes(QStringLiteral("CUT.logu"), QByteArray::fromHex("03000000010000") + QByteArray(39, '\0') +
                                                            QByteArray(26, '0')));
+    // A header of 5 channels: no log of this program.
+    ASSERT_TRUE(WriteBytes(QStringLiteral("FOREIGN.logu"), QByteArray::fromHex("01000000050000") + QByteArray(39, '\0') +
+                                                               QByteArray(26, '0')));
     const struct {
         const char* file;
         LogDocument::OpenSource source;
@@ -185,7 +188,8 @@ TEST_F(LogDocumentTest, FailedOpenLeavesTheLogAndAnnouncesNothing)
         {"EMPTY.logu", LogDocument::OpenSource::LogList, LogDocument::LoadResult::Empty,
          QStringLiteral("The format of the log file is invalid.")},
         {"SHORT.logu", LogDocument::OpenSource::Document, LogDocument::LoadResult::Failed, {}},
-        {"CUT.logu", LogDocument::OpenSource::LogList, LogDocument::LoadResult::Failed, {}},
+        {"CUT.logu", LogDocument::OpenSource::LogList, LogDocument::LoadResult::Truncated, {}},
+        {"FOREIGN.logu", LogDocument::OpenSource::Document, LogDocument::LoadResult::Failed, {}},
         {"MISSING.logu", LogDocument::OpenSource::Document, LogDocument::LoadResult::Failed, {}},
     };
     for (const auto& c : cases) {
@@ -317,3 +321,81 @@ TEST_F(LogDocumentTest, DownloadOfNoRecordsIsNotSaved)
 }
 
 }  // namespace
+
+// A log cut short on disk: offered, opened read-only with its whole records,
+// read again the same way, and never written back over its file.
+TEST_F(LogDocumentTest, TruncatedLogOpensReadOnlyAndIsNeverWrittenOver)
+{
+    OpenPrevious();
+    const QString path = WriteLog(QStringLiteral("CUT_20110308_1500.logu"), 10, "CUT");
+    ASSERT_TRUE(QFile::resize(path, LogHeaderSize + 6 * LogRecordSize + 11));
+    const QByteArray damaged = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    // Asked for plainly, it is refused with the question to put.
+    const LogDocument::LoadResult refused = document->Open(path, LogDocument::OpenSource::LogList);
+    EXPECT_EQ(refused.kind, LogDocument::LoadResult::Truncated);
+    EXPECT_EQ(refused.Question().toStdString(),
+              "The file is damaged: it announces 10 records but holds 6 whole ones. Open those 6?");
+    EXPECT_TRUE(changes.empty());
+    ExpectPreviousKept();
+
+    const LogDocument::LoadResult taken =
+        document->Open(path, LogDocument::OpenSource::LogList, false, ShortLogRead::TakeWholeRecords);
+    ASSERT_TRUE(taken.ok()) << taken.message.toStdString();
+    EXPECT_EQ(store->recordCount, 6u);
+    EXPECT_TRUE(store->damagedFile);
+    EXPECT_FLOAT_EQ(store->maxValue[0], 12.5f);  // of the six records read
+    EXPECT_EQ(OpenLogTitle(*store), QStringLiteral("CUT_20110308_1500.logu (damaged, read-only)"));
+
+    // Original View, a query: the whole records again, without a question.
+    ASSERT_TRUE(document->Narrow(1, 3));
+    ASSERT_TRUE(document->Reload().ok());
+    EXPECT_EQ(store->recordCount, 6u);
+
+    // Save As over the damaged file, by any spelling of its path, is refused
+    // and leaves it as it was; another name takes the whole records.
+    for (const QString& over : {path, Path(QStringLiteral("sub/../CUT_20110308_1500.logu"))}) {
+        const LogDocument::SaveResult saved = document->SaveAs(over);
+        EXPECT_FALSE(saved.ok) << over.toStdString();
+        EXPECT_TRUE(saved.message.contains(QStringLiteral("is a damaged log file"))) << saved.message.toStdString();
+    }
+    QFile::link(path, Path(QStringLiteral("link.logu")));
+    EXPECT_FALSE(document->SaveAs(Path(QStringLiteral("link.logu"))).ok);
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), damaged);
+
+    const QString repaired = Path(QStringLiteral("CUT_20110308_1500_repaired.logu"));
+    ASSERT_TRUE(document->SaveAs(repaired).ok);
+    auto reread = std::make_unique<LogStore>();
+    ASSERT_TRUE(ReadLogFile(repaired, *reread).ok());
+    EXPECT_EQ(reread->recordCount, 6u);
+    EXPECT_EQ(store->currentLogPath, path) << "Save As leaves the open log where it was";
+
+    // The file deleted meanwhile: both marks.
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(OpenLogTitle(*store), QStringLiteral("CUT_20110308_1500.logu (damaged, read-only, deleted)"));
+
+    // Another log, or a new document, is no longer read-only.
+    ASSERT_TRUE(document->Open(repaired, LogDocument::OpenSource::LogList).ok());
+    EXPECT_FALSE(store->damagedFile);
+    EXPECT_EQ(OpenLogTitle(*store), QStringLiteral("CUT_20110308_1500_repaired.logu"));
+}
+
+TEST_F(LogDocumentTest, OpenLogCutShortSinceIsOfferedOnReload)
+{
+    OpenPrevious();
+    ASSERT_TRUE(QFile::resize(store->currentLogPath, LogHeaderSize + 4 * LogRecordSize));
+    const LogDocument::LoadResult again = document->Reload();
+    EXPECT_EQ(again.kind, LogDocument::LoadResult::Truncated);
+    EXPECT_EQ(again.whole, 4u);
+    ExpectPreviousKept();
+    ASSERT_TRUE(document->Reload(ShortLogRead::TakeWholeRecords).ok());
+    EXPECT_EQ(store->recordCount, 4u);
+    EXPECT_TRUE(store->damagedFile);
+    document->New();
+    EXPECT_FALSE(store->damagedFile);
+}

@@ -134,11 +134,11 @@ struct Damaged {
     QByteArray (*bytes)();
 };
 
-QByteArray HeaderAnnouncing(uint32_t records)
+QByteArray HeaderAnnouncing(uint32_t records, uint32_t channels = 1)
 {
     QByteArray header(LogHeaderSize, '\0');
     qToLittleEndian<quint32>(records, header.data());
-    qToLittleEndian<quint32>(1, header.data() + 4);
+    qToLittleEndian<quint32>(channels, header.data() + 4);
     return header;
 }
 
@@ -182,9 +182,101 @@ INSTANTIATE_TEST_SUITE_P(
         Damaged{"shorter than its records", LogReadError::ShortRecords,
                 [] { return HeaderAnnouncing(3) + QByteArray(3 * LogRecordSize - 1, '1'); }},
         Damaged{"no records at all", LogReadError::ShortRecords, [] { return HeaderAnnouncing(1); }},
-        Damaged{"more records than a log holds", LogReadError::TooManyRecords,
+        Damaged{"more records than a log holds", LogReadError::NotALog,
                 [] { return HeaderAnnouncing(LogCapacity + 1) + QByteArray(LogRecordSize, '1'); }},
-        Damaged{"count of 2^32 - 1", LogReadError::TooManyRecords, [] { return HeaderAnnouncing(0xFFFFFFFFu); }}));
+        Damaged{"count of 2^32 - 1", LogReadError::NotALog, [] { return HeaderAnnouncing(0xFFFFFFFFu); }},
+        Damaged{"records of no channel", LogReadError::NotALog,
+                [] { return HeaderAnnouncing(1, 0) + QByteArray(LogRecordSize, '1'); }},
+        Damaged{"records of four channels", LogReadError::NotALog,
+                [] { return HeaderAnnouncing(1, 4) + QByteArray(LogRecordSize, '1'); }},
+        Damaged{"channel count of 2^32 - 1, truncated too", LogReadError::NotALog,
+                [] { return HeaderAnnouncing(3, 0xFFFFFFFFu); }}));
+
+// A header that no log has is named as not a log of this program, with the
+// reason; a truncated log is called damaged.
+TEST(LogFileTest, MessagesTellAForeignFileFromADamagedLog)
+{
+    LogStore store;
+    struct Case {
+        QByteArray bytes;
+        const char* says;
+    } cases[] = {
+        {HeaderAnnouncing(LogCapacity + 1),
+         "The file test.logu is not a log file of Tessaview U: its header announces 140001 records, more than the "
+         "140000 a log can hold."},
+        {HeaderAnnouncing(2, 7) + QByteArray(2 * LogRecordSize, '1'),
+         "The file test.logu is not a log file of Tessaview U: its header gives 7 channels, where a log has 1 to 3."},
+        {HeaderAnnouncing(3000) + QByteArray(2518 * LogRecordSize + 25, '1'),
+         "The log file test.logu is damaged: its header announces 3000 records, but it holds only 2518."},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(ReadBytes(k.bytes, store).message.toStdString(), k.says);
+}
+
+// A log without records keeps the channel count the store had when it was
+// saved: Save As before any log was open writes 0, and it reads back.
+TEST(LogFileTest, EmptyLogOfNoChannelReadsBack)
+{
+    LogStore store;
+    const LogReadResult read = ReadBytes(HeaderAnnouncing(0, 0), store);
+    ASSERT_TRUE(read.ok()) << read.message.toStdString();
+    EXPECT_EQ(store.recordCount, 0u);
+    EXPECT_EQ(store.channelCount, 0u);
+}
+
+// A file cut short: the whole records before the cut are offered, never the
+// part of a record; refused unless they are asked for.
+struct Truncated {
+    const char* what;
+    uint32_t announced;
+    qsizetype recordBytes;  // bytes after the header
+    ShortLogRead mode;
+    LogReadError error;
+    uint32_t records;  // in the store afterwards (5: the log it held before)
+    uint32_t whole;    // reported; 0 for a sound file
+};
+
+TEST(LogFileTest, TruncatedLogGivesItsWholeRecordsOnlyWhenAsked)
+{
+    const Truncated cases[] = {
+        {"cut inside record 3, refused", 3, 2 * LogRecordSize + 7, ShortLogRead::Refuse, LogReadError::ShortRecords, 5, 2},
+        {"cut inside record 3, taken", 3, 2 * LogRecordSize + 7, ShortLogRead::TakeWholeRecords, LogReadError::None, 2, 2},
+        {"cut after record 1, taken", 3000, LogRecordSize, ShortLogRead::TakeWholeRecords, LogReadError::None, 1, 1},
+        {"no whole record, not even taken", 3, LogRecordSize - 1, ShortLogRead::TakeWholeRecords,
+         LogReadError::ShortRecords, 5, 0},
+        {"sound file, taken as it is", 3, 3 * LogRecordSize, ShortLogRead::TakeWholeRecords, LogReadError::None, 3, 0},
+    };
+    for (const Truncated& k : cases) {
+        LogStore source;
+        fixtures::FillStore(source, 2, 3, [](int c, uint32_t i) { return float(c * 100) + float(i); }, "CUT",
+                            "0123456789", "20110308140000", 60);
+        QByteArray bytes = Written(source);
+        qToLittleEndian<quint32>(k.announced, bytes.data());
+        bytes.resize(LogHeaderSize + k.recordBytes);
+
+        LogStore store;
+        fixtures::FillStore(store, 1, 5, [](int, uint32_t) { return 1.0f; }, "KEEP");
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const LogReadResult read = ReadLogFile(buffer, store, QStringLiteral("CUT_20110308_1402.logu"), k.mode);
+        EXPECT_EQ(read.error, k.error) << k.what;
+        EXPECT_EQ(store.recordCount, k.records) << k.what;
+        EXPECT_EQ(read.whole, k.whole) << k.what;
+        EXPECT_EQ(read.truncated(), k.announced > k.whole && k.records != 3) << k.what;
+        if (k.records == 5) {
+            EXPECT_STREQ(store.loggerName, "KEEP") << k.what << ": a refused file leaves the store alone";
+            continue;
+        }
+        EXPECT_STREQ(store.loggerName, "CUT") << k.what;
+        EXPECT_EQ(store.channelCount, 2u);
+        EXPECT_EQ(std::string(store.timestamp(k.records - 1), 14),
+                  k.records == 1 ? "20110308140000" : k.records == 2 ? "20110308140100" : "20110308140200")
+            << k.what;
+        EXPECT_EQ(store.value[2][k.records - 1], 200.0f + float(k.records - 1)) << k.what;
+    }
+    EXPECT_EQ(TruncatedLogQuestion(3000, 2518).toStdString(),
+              "The file is damaged: it announces 3000 records but holds 2518 whole ones. Open those 2518?");
+}
 
 TEST(LogFileTest, MissingFileIsReportedWithItsPath)
 {
@@ -203,19 +295,29 @@ TEST(LogFileTest, LongerFileReadsTheAnnouncedRecordsOnly)
     EXPECT_EQ(back.recordCount, 2u);
 }
 
-TEST(LogFileTest, ChannelCountOutsideOneToThreeIsKeptAndReadSafely)
+// No log with records has a channel count outside 1 to 3: such a file is
+// refused as no log of this program. Without records the count is kept as
+// it was written.
+TEST(LogFileTest, ChannelCountOutsideOneToThreeIsRefusedWithRecordsAndKeptWithout)
 {
     const uint32_t counts[] = {0, 4, 255, 0xFFFFFFFFu};
     for (const uint32_t count : counts) {
-        LogStore store;
-        fixtures::FillStore(store, count, 3, [](int c, uint32_t i) { return float(c) + float(i); });
-        const QByteArray bytes = Written(store);
-        LogStore back;
-        ASSERT_TRUE(ReadBytes(bytes, back).ok()) << count;
-        EXPECT_EQ(back.channelCount, count);
-        EXPECT_LE(back.shownChannels(), 3);
-        back.ComputeStatistics();
-        EXPECT_EQ(Written(back), bytes) << count;
+        for (const uint32_t records : {3u, 0u}) {
+            LogStore store;
+            fixtures::FillStore(store, count, records, [](int c, uint32_t i) { return float(c) + float(i); });
+            const QByteArray bytes = Written(store);
+            LogStore back;
+            const LogReadResult read = ReadBytes(bytes, back);
+            if (records > 0) {
+                EXPECT_EQ(read.error, LogReadError::NotALog) << count;
+                EXPECT_EQ(back.recordCount, 0u) << count;
+                continue;
+            }
+            ASSERT_TRUE(read.ok()) << count;
+            EXPECT_EQ(back.channelCount, count);
+            EXPECT_LE(back.shownChannels(), 3);
+            EXPECT_EQ(Written(back), bytes) << count;
+        }
     }
 }
 

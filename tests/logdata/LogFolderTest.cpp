@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -212,3 +213,105 @@ TEST_F(LogFolderTest, RemoveDeletesOnlyThatFile)
 }
 
 }  // namespace
+
+namespace {
+
+// A trash that takes files or says there is none, recording what it was given.
+class FakeTrash : public ILogTrash {
+public:
+    bool available = true;
+    QStringList taken;
+    bool MoveToTrash(const QString& path, QString& why) override
+    {
+        if (!available || !QFile::exists(path)) {
+            why = available ? QStringLiteral("No such file or directory") : QString();
+            return false;
+        }
+        taken << path;
+        return QFile::remove(path);
+    }
+};
+
+struct DeleteCase {
+    const char* what;
+    bool fileThere;
+    bool trashAvailable;
+    std::vector<bool> answers;  // to the questions in turn
+    LogDeleteResult::Kind kind;
+    bool fileLeft;
+    int questions;
+};
+
+}  // namespace
+
+// The file list's Delete: the question, then the trash; without a trash, a
+// second question before anything is deleted for good.
+TEST_F(LogFolderTest, DeleteMovesToTheTrashAndAsksBeforeDeletingForGood)
+{
+    const DeleteCase cases[] = {
+        {"cancelled", true, true, {false}, LogDeleteResult::Kept, true, 1},
+        {"to the trash", true, true, {true}, LogDeleteResult::Trashed, false, 1},
+        {"no trash, kept", true, false, {true, false}, LogDeleteResult::Kept, true, 2},
+        {"no trash, deleted for good", true, false, {true, true}, LogDeleteResult::Deleted, false, 2},
+        {"file gone meanwhile", false, true, {true, true}, LogDeleteResult::Failed, false, 1},
+    };
+    const QString name = QStringLiteral("ROOM_20100315_1430.logu");
+    for (const DeleteCase& k : cases) {
+        QFile::remove(tmp.filePath(name));
+        if (k.fileThere)
+            Touch(tmp.filePath(name));
+        FakeTrash trash;
+        trash.available = k.trashAvailable;
+        QStringList asked;
+        const LogDeleteResult result = LogFolder(tmp.path()).Delete(name, trash, [&](const QString& text) {
+            asked << text;
+            return asked.size() <= int(k.answers.size()) && k.answers[size_t(asked.size() - 1)];
+        });
+        EXPECT_EQ(result.kind, k.kind) << k.what;
+        EXPECT_EQ(QFile::exists(tmp.filePath(name)), k.fileLeft) << k.what;
+        ASSERT_EQ(asked.size(), k.questions) << k.what;
+        EXPECT_EQ(asked[0], QStringLiteral("Are you sure to delete the log file ROOM_20100315_1430.logu?\r\n"
+                                           "It will be moved to the trash, from where it can be restored."))
+            << k.what;
+        if (k.questions == 2) {
+            EXPECT_EQ(asked[1], QStringLiteral("The log file ROOM_20100315_1430.logu cannot be moved to the trash: "
+                                               "there is no trash for it\r\n"
+                                               "Delete it permanently? It cannot be restored then."))
+                << k.what;
+        }
+        if (k.kind == LogDeleteResult::Failed) {
+            EXPECT_TRUE(result.message.startsWith(QStringLiteral("Cannot delete %1").arg(tmp.filePath(name))))
+                << result.message.toStdString();
+        }
+        EXPECT_EQ(trash.taken.size(), k.kind == LogDeleteResult::Trashed ? 1 : 0) << k.what;
+    }
+}
+
+// The desktop's trash is the user's, below the data folder: the file goes
+// there with the note that lets a file manager restore it, also when the
+// data folder does not exist yet (Qt alone would then put it into "files/"
+// of the current folder).
+TEST_F(LogFolderTest, DesktopTrashKeepsTheFileToRestore)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QString share = data.filePath(QStringLiteral("not/made/yet"));
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", share.toLocal8Bit());
+    const QString path = tmp.filePath(QStringLiteral("ROOM_20100315_1430.logu"));
+    Touch(path, "the log");
+    DesktopTrash trash;
+    QString why;
+    const bool moved = trash.MoveToTrash(path, why);
+    const bool again = trash.MoveToTrash(path, why);
+    qputenv("XDG_DATA_HOME", oldData);
+    ASSERT_TRUE(moved) << why.toStdString();
+    EXPECT_FALSE(again) << "a file that is not there";
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("files/ROOM_20100315_1430.logu"))));
+    // Where the temporary folder shares the home folder's disk, the user's own trash takes it.
+    if (QStorageInfo(tmp.path()) == QStorageInfo(QDir::home())) {
+        EXPECT_EQ(Content(share + QStringLiteral("/Trash/files/ROOM_20100315_1430.logu")), "the log");
+        EXPECT_TRUE(QFile::exists(share + QStringLiteral("/Trash/info/ROOM_20100315_1430.logu.trashinfo")));
+    }
+}

@@ -18,7 +18,10 @@
 
 namespace {
 
-const QString DateMessage = QStringLiteral("请选择正确的起始日期后再进行操作！");
+// In English, then the request as it always read.
+const QString DateMessage = QStringLiteral(
+    "Please choose correct start and end dates before carrying on: each as YYYY-MM-DD or YYYYMMDD, the start not "
+    "after the end.\n请选择正确的起始日期后再进行操作！");
 
 class DatePickerDlgTest : public ::testing::Test {
 protected:
@@ -75,6 +78,10 @@ TEST_F(DatePickerDlgTest, QueryButtonChecksBothTexts)
 {
     const QueryCase cases[] = {
         {"a range", "20110308", "20110310", 20110308, 20110310, true},
+        {"typed with dashes", "2011-03-08", "2011-03-10", 20110308, 20110310, true},
+        {"one of each form", "2011-03-08", "20110310", 20110308, 20110310, true},
+        {"dashes, start after end", "2011-03-11", "2011-03-10", 20110311, 20110310, false},
+        {"slashes", "2011/03/08", "20110310", 0, 20110310, false},
         {"one day", "20110308", "20110308", 20110308, 20110308, true},
         {"eight nines keep everything to the end", "20110308", "99999999", 20110308, 99999999, true},
         {"8 characters with dashes read as 2011", "2011-3-8", "20110310", 2011, 20110310, false},
@@ -187,6 +194,7 @@ TEST_F(DatePickerComboPopupTest, CalendarsOpenOnTheOpenLogsFirstAndLastDay)
         {"", false, QDate(2011, 3, 10)},
         {"Please pick date.", false, QDate(2011, 3, 10)},
         {"20120101", true, QDate(2012, 1, 1)},  // a day in the box wins
+        {"2012-02-03", false, QDate(2012, 2, 3)},  // typed with dashes
     };
     for (const auto& k : cases) {
         CDatePickerCombo* combo = k.start ? dlg->fromCombo() : dlg->toCombo();
@@ -208,6 +216,12 @@ TEST_F(DatePickerComboPopupTest, CalendarsOpenOnTheOpenLogsFirstAndLastDay)
         EXPECT_EQ(calendar->selectedDate(), QDate::currentDate());
         popup->close();
     });
+}
+
+TEST_F(DatePickerDlgTest, EmptyFieldsShowTheFormat)
+{
+    for (CDatePickerCombo* combo : {dlg->fromCombo(), dlg->toCombo()})
+        EXPECT_EQ(combo->lineEdit()->placeholderText(), QStringLiteral("YYYY-MM-DD"));
 }
 
 TEST_F(DatePickerDlgTest, FocusGoesIntoFrom)

@@ -1,12 +1,15 @@
 // The file list pane: the tree, opening, the context-menu rule, rename and delete.
 #include "link/AppData.h"
 #include "link/LinkInterfaces.h"
+#include "logdata/LogFolder.h"
 #include "panes/CFileListPane.h"
 #include "panes/CRenameDlg.h"
 #include "support/GuiTestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,16 +24,14 @@
 namespace {
 
 // Records the messages; answers questions as told.
-class FakeMessageSink : public IMessageSink, public ILinkPrompts {
+class FakeMessageSink : public IMessageSink {
 public:
     void ShowMessage(const QString& text) override { messages << text; }
-    bool AskOkCancel(const QString& text) override
+    bool Confirm(const QString& text)
     {
         questions << text;
         return answerOk;
     }
-    bool AskYesNo(const QString&, const QString&) override { return false; }
-    int ChoosePort(const QStringList&, int) override { return 0; }
     void RunProgressMessage(const QString&) override {}
     void UpdateMessage(const QString&, bool) override {}
     void ShowProgress(const QString&) override {}
@@ -39,6 +40,22 @@ public:
     QStringList messages;
     QStringList questions;
     bool answerOk = true;
+};
+
+// A trash that keeps what it takes, or that is not there.
+class FakeTrash : public ILogTrash {
+public:
+    bool available = true;
+    QStringList taken;  // file names
+    bool MoveToTrash(const QString& path, QString& why) override
+    {
+        if (!available || !QFile::exists(path)) {
+            why = available ? QStringLiteral("No such file or directory") : QString();
+            return false;
+        }
+        taken << QFileInfo(path).fileName();
+        return QFile::remove(path);
+    }
 };
 
 // "Logger Files[+]{LAB[+]{LAB_1.logu}}" style outline of the tree; [+] marks an
@@ -80,7 +97,8 @@ protected:
     {
         auto pane = std::make_unique<CFileListPane>(*data);
         pane->setMessageSink(&sink);
-        pane->setPrompts(&sink);
+        pane->setDeleteConfirmation([this](const QString& text) { return sink.Confirm(text); });
+        pane->setTrash(&trash);
         pane->resize(240, 320);
         return pane;
     }
@@ -100,6 +118,7 @@ protected:
     QTemporaryDir home;
     std::unique_ptr<AppData> data = std::make_unique<AppData>();
     FakeMessageSink sink;
+    FakeTrash trash;
 };
 
 TEST_F(FileListPaneTest, TreeGroupsTheFolderByLogger)
@@ -349,28 +368,110 @@ TEST_F(FileListPaneTest, RenameDialogDrivesTheRename)
     EXPECT_TRUE(sink.messages.isEmpty());
 }
 
-TEST_F(FileListPaneTest, DeleteAsksFirst)
+TEST_F(FileListPaneTest, DeleteAsksFirstAndMovesTheLogToTheTrash)
 {
     Create({"ROOM_20100315_1430.logu", "ROOM_20100316_0900.logu"});
     auto pane = MakePane();
+    QSignalSpy deleted(pane.get(), &CFileListPane::logDeleted);
     ASSERT_TRUE(pane->PrepareFileMenu(QStringLiteral("ROOM_20100315_1430.logu")));
 
     sink.answerOk = false;
     pane->DeleteLog();
-    EXPECT_EQ(sink.questions, (QStringList{"Are you sure to delete the log file ROOM_20100315_1430.logu?"}));
+    EXPECT_EQ(sink.questions, (QStringList{"Are you sure to delete the log file ROOM_20100315_1430.logu?\r\n"
+                                           "It will be moved to the trash, from where it can be restored."}));
     EXPECT_TRUE(Exists("ROOM_20100315_1430.logu"));
 
     sink.answerOk = true;
     pane->DeleteLog();
     EXPECT_FALSE(Exists("ROOM_20100315_1430.logu"));
+    EXPECT_EQ(trash.taken, QStringList{"ROOM_20100315_1430.logu"});
     EXPECT_EQ(Outline(Find(*pane, "ROOM")).toStdString(), "ROOM[+]{ROOM_20100316_0900.logu}");
     EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_EQ(deleted.size(), 1);
 
     // A delete that fails is said so; the refreshed list still shows what is there.
     pane->DeleteLog();
     ASSERT_EQ(sink.messages.size(), 1);
     EXPECT_TRUE(sink.messages.first().startsWith(QStringLiteral("Cannot delete ")));
     EXPECT_TRUE(Exists("ROOM_20100316_0900.logu"));
+    EXPECT_EQ(deleted.size(), 1);
+}
+
+TEST_F(FileListPaneTest, WithoutATrashDeletingForGoodIsAskedSeparately)
+{
+    Create({"ROOM_20100315_1430.logu"});
+    auto pane = MakePane();
+    trash.available = false;
+    ASSERT_TRUE(pane->PrepareFileMenu(QStringLiteral("ROOM_20100315_1430.logu")));
+    int answers = 0;
+    pane->setDeleteConfirmation([&](const QString& text) {
+        sink.questions << text;
+        return ++answers == 1;  // OK to the first question only
+    });
+    pane->DeleteLog();
+    ASSERT_EQ(sink.questions.size(), 2);
+    EXPECT_TRUE(sink.questions[1].contains(QStringLiteral("cannot be moved to the trash")));
+    EXPECT_TRUE(sink.questions[1].contains(QStringLiteral("Delete it permanently?")));
+    EXPECT_TRUE(Exists("ROOM_20100315_1430.logu"));
+
+    sink.answerOk = true;
+    pane->setDeleteConfirmation([this](const QString& text) { return sink.Confirm(text); });
+    pane->DeleteLog();
+    EXPECT_FALSE(Exists("ROOM_20100315_1430.logu"));
+    EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+TEST_F(FileListPaneTest, DeleteKeyDeletesTheSelectedLogAfterTheQuestion)
+{
+    Create({"ROOM_20100315_1430.logu", "ROOM_20100316_0900.logu"});
+    auto pane = MakePane();
+    pane->show();
+    const struct {
+        const char* item;
+        Qt::KeyboardModifiers modifiers;
+        bool answer;
+        int questions;  // asked by this key press
+        bool gone;
+    } cases[] = {
+        {"ROOM_20100315_1430.logu", Qt::NoModifier, false, 1, false},
+        {"ROOM", Qt::NoModifier, true, 0, false},
+        {"Logger Files", Qt::NoModifier, true, 0, false},
+        {"ROOM_20100315_1430.logu", Qt::ShiftModifier, true, 0, false},
+        {"ROOM_20100315_1430.logu", Qt::NoModifier, true, 1, true},
+    };
+    for (const auto& k : cases) {
+        sink.questions.clear();
+        sink.answerOk = k.answer;
+        pane->tree()->setCurrentItem(Find(*pane, k.item));
+        QTest::keyClick(pane->tree(), Qt::Key_Delete, k.modifiers);
+        EXPECT_EQ(sink.questions.size(), k.questions) << k.item;
+        EXPECT_EQ(!Exists("ROOM_20100315_1430.logu"), k.gone) << k.item;
+    }
+    EXPECT_TRUE(Exists("ROOM_20100316_0900.logu"));
+}
+
+TEST(FileListPaneQuestionTest, WithoutAHostCancelIsTheDefault)
+{
+    AppData data;
+    CFileListPane pane(data);
+    FakeTrash trash;
+    pane.setTrash(&trash);
+    QTemporaryDir home;
+    data.programFolder = home.path() + QLatin1Char('/');
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Logfiles")));
+    QFile f(data.logFilePath(QStringLiteral("ROOM_1.logu")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ASSERT_TRUE(pane.PrepareFileMenu(QStringLiteral("ROOM_1.logu")));
+    bool seen = false;
+    guitest::WhenOpen<QMessageBox>([&seen](QMessageBox* box) {
+        seen = true;
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    pane.DeleteLog();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(QFile::exists(data.logFilePath(QStringLiteral("ROOM_1.logu"))));
 }
 
 }  // namespace
