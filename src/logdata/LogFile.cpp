@@ -350,7 +350,7 @@ QString LogFileDifference(const QString& path, const LogStore& expected, LogStor
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return QStringLiteral("it cannot be read back: %1").arg(file.errorString());
-    const LogReadResult read = readInto(file, scratch, QFileInfo(path).fileName());
+    const LogReadResult read = readInto(file, scratch, QFileInfo(path).fileName(), ShortLogRead::Refuse);
     if (read.error == LogReadError::Empty)
         return QStringLiteral("it reads back empty");
     if (!read.ok())

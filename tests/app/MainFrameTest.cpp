@@ -537,7 +537,7 @@ TEST_F(MainFrameTest, ViewMenuMnemonicsAreDistinct)
     EXPECT_EQ(letters, (QStringList{"F", "L", "Q", "S", "A"}));
     EXPECT_EQ(QSet<QString>(letters.begin(), letters.end()).size(), letters.size());
     EXPECT_EQ(frame->action(cmd::Summary)->text(), QStringLiteral("Summary(&S)"));
-    EXPECT_EQ(frame->action(cmd::AlarmLimits)->text(), QStringLiteral("Alarm Limits(&A)..."));
+    EXPECT_EQ(frame->action(cmd::AlarmLimits)->text(), QStringLiteral("Alarm Rules(&A)..."));
 }
 
 TEST_F(MainFrameTest, CtrlQQuits)
