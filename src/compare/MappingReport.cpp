@@ -315,6 +315,8 @@ void Compose(Pages& out, const Comparison& c, const MappingAnalysis& a, const QD
     out.Table({20, 34, 46}, {QStringLiteral("Logger"), QStringLiteral("Input"), QStringLiteral("SHA-256")}, rows,
               {nullptr, nullptr, &out.mono()}, {false, true, false});
     out.Gap();
+    // The date and the lines to sign stay together on one page.
+    out.Need(out.Spacing(out.Font(9)) * 7);
     out.Field(QStringLiteral("Report made"), madeAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     out.Gap();
     out.SignatureLine(QStringLiteral("Prepared by"));
