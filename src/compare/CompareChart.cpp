@@ -256,6 +256,67 @@ void ForEachPiece(const ComparedLogger& l, int64_t fallbackInterval, Piece piece
     }
 }
 
+
+// The pixel columns of a dense piece of a line (records in time order, at
+// least one per column): each column's span runs from the highest to the
+// lowest of its records and the last point of the column before, so that the
+// spans join up; columns skipped between two records get the straight line
+// between them. Columns off in the dash pattern are left out. Only a column's
+// extreme values are turned into pixels.
+void ColumnSpans(const CompareChartLayout& l, const int64_t* times, const float* values, size_t n,
+                 const ColumnDashes& dashes, std::vector<QRect>& spans)
+{
+    const int w = std::max(1, l.lineWidth);
+    const auto addSpan = [&](int x, int top, int bottom) {
+        if (dashes.On(x))
+            spans.emplace_back(x - (w - 1) / 2, top - (w - 1) / 2, w, bottom - top + w);
+    };
+    // The first time that falls right of column x; records before it are in
+    // column x or left of it. Worked out once per column, so that most
+    // records are only compared with it.
+    const auto columnEnd = [&](int x) {
+        int64_t t = l.t0 + int64_t(double(x + 1 - l.plot.left) * double(l.t1 - l.t0) / l.plot.width());
+        while (l.XOf(t) > x)
+            --t;
+        while (l.XOf(t) <= x)
+            ++t;
+        return t;
+    };
+    int x = l.XOf(times[0]);
+    float low = values[0], high = values[0];
+    int joinY = l.YOf(values[0]);  // the last point of the column before (the first point for the first column)
+    size_t i = 1;
+    for (;;) {
+        // Take in the column's further records.
+        const int64_t end = columnEnd(x);
+        while (i < n && times[i] < end) {
+            low = std::min(low, values[i]);
+            high = std::max(high, values[i]);
+            ++i;
+        }
+        const int top = std::min(l.YOf(high), joinY);
+        const int bottom = std::max(l.YOf(low), joinY);
+        addSpan(x, top, bottom);
+        const int lastY = l.YOf(values[i - 1]);
+        if (i >= n)
+            break;
+        const int next = l.XOf(times[i]);
+        const int nextY = l.YOf(values[i]);
+        // Columns between two records: the line between them, column by column.
+        for (int gx = x + 1; gx < next; ++gx) {
+            const int y = lastY + int(std::lround(double(nextY - lastY) * (gx - x) / double(next - x)));
+            const int previous = lastY + int(std::lround(double(nextY - lastY) * (gx - 1 - x) / double(next - x)));
+            addSpan(gx, std::min(y, previous), std::max(y, previous));
+            joinY = y;
+        }
+        if (next == x + 1)
+            joinY = lastY;
+        x = next;
+        low = high = values[i];
+        ++i;
+    }
+}
+
 }  // namespace
 
 CompareLineStyle LineStyleFor(size_t index)
@@ -329,13 +390,8 @@ CompareChartLayout LayoutCompareChart(QPainter& p, const Comparison& c, const Co
 
     // The value scale: every value and the drawn limits, a little room above
     // and below, in steps of 1, 2 or 5.
-    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    for (const ComparedLogger& logger : c.loggers)
-        for (const float v : logger.values)
-            if (std::isfinite(v)) {
-                lo = std::min(lo, double(v));
-                hi = std::max(hi, double(v));
-            }
+    double lo = c.lowest ? double(*c.lowest) : std::numeric_limits<double>::infinity();
+    double hi = c.highest ? double(*c.highest) : -std::numeric_limits<double>::infinity();
     if (c.sharedLimits) {
         for (const std::optional<double>& limit : {c.sharedLimits->low, c.sharedLimits->high})
             if (limit) {
@@ -496,19 +552,29 @@ CompareChartLayout DrawCompareChart(QPainter& p, const Comparison& c, const Comp
         }
     }
 
-    // One line per logger, in its colour and pattern, through the few points
-    // per pixel column that paint it.
+    // One line per logger, in its colour and pattern. Where a piece has at
+    // least a record per pixel column the line is drawn as one vertical span
+    // per column, from its highest to its lowest point (joined to the column
+    // before); sparser pieces are drawn as lines through their records.
     CurvePolyline curve(true);
+    std::vector<QRect> spans;
     for (size_t k = 0; k < c.loggers.size(); ++k) {
         const ComparedLogger& logger = c.loggers[k];
         const CompareLineStyle style = LineStyleFor(k);
         p.setPen(LinePen(style.colour, l.lineWidth));
         const ColumnDashes dashes(style.pattern, l.dashUnit, P.left);
+        spans.clear();
         ForEachPiece(logger, c.gridSeconds, [&](size_t b, size_t e) {
             const int64_t* times = logger.times.data() + b;
+            const float* values = logger.values.data() + b;
+            const size_t n = e - b;
+            const int columns = l.XOf(times[n - 1]) - l.XOf(times[0]) + 1;
+            if (n >= 2 && n >= size_t(columns)) {
+                ColumnSpans(l, times, values, n, dashes, spans);
+                return;
+            }
             const std::vector<QPoint>& points = curve.Build(
-                uint32_t(e - b), logger.values.data() + b, [&](uint32_t j) { return l.XOf(times[j]); },
-                [&](float v) { return l.YOf(v); });
+                uint32_t(n), values, [&](uint32_t j) { return l.XOf(times[j]); }, [&](float v) { return l.YOf(v); });
             if (points.size() == 1) {
                 // A lone record: a small square, so that it shows at all.
                 const QPoint q = points[0];
@@ -518,6 +584,13 @@ CompareChartLayout DrawCompareChart(QPainter& p, const Comparison& c, const Comp
                 dashes.Draw(p, points);
             }
         });
+        if (!spans.empty()) {
+            p.save();
+            p.setPen(Qt::NoPen);
+            p.setBrush(style.colour);
+            p.drawRects(spans.data(), int(spans.size()));
+            p.restore();
+        }
     }
     p.setClipping(false);
 

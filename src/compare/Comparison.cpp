@@ -284,6 +284,13 @@ Comparison BuildComparison(const SeriesInput& input, const CompareOptions& optio
                  .arg(out.loggers[earliestEnd].Label(), SecondsText(out.commonLast),
                       out.loggers[latestStart].Label(), SecondsText(out.commonFirst))});
 
+    for (const ComparedLogger& l : out.loggers)
+        for (const float v : l.values)
+            if (std::isfinite(v)) {
+                out.lowest = out.lowest ? std::min(*out.lowest, v) : v;
+                out.highest = out.highest ? std::max(*out.highest, v) : v;
+            }
+
     const ChannelLimits& firstLimits = out.loggers[0].limits;
     const bool allSame = std::all_of(out.loggers.begin(), out.loggers.end(),
                                      [&](const ComparedLogger& l) { return SameLimits(l.limits, firstLimits); });

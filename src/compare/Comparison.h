@@ -72,6 +72,9 @@ struct Comparison {
     // The time every logger has records around: the latest first record to
     // the earliest last one; empty (commonFirst > commonLast) when they do not overlap.
     int64_t commonFirst = 0, commonLast = 0;
+    // The smallest and largest value compared (that is a number); both
+    // unset when no record holds a number.
+    std::optional<float> lowest, highest;
     // The limits every logger has, when they all have the same ones.
     std::optional<ChannelLimits> sharedLimits;
 
