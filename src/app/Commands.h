@@ -36,6 +36,7 @@ enum Id : int {
     SaveCsv = 32861,
     Summary = 32862,
     AlarmLimits = 32863,
+    Compare = 32864,
 };
 
 // Separator marker in the menu and toolbar layouts below.
@@ -74,6 +75,8 @@ inline constexpr CommandInfo Commands[] = {
      nullptr},
     {AlarmLimits, "Alarm Limits...", "Set the alarm limits of the open log's logger\nAlarm Limits", "Alarm Limits",
      nullptr},
+    {Compare, "Compare...", "Put several loggers on one chart and make their mapping report\nCompare", "Compare",
+     nullptr},
     {OriginalView, "Original View(100%)", "100%", "100%", nullptr},
     {About, "About(&A)...", "About", "About", "about.png"},
     {ContextHelp, "Help(&H)", "Help", "Help", "help.png"},
@@ -90,7 +93,7 @@ inline constexpr BarLayout MenuLayout[] = {
     {"File(&F)", {Open, SaveAs, Separator, SaveExcel, SaveTxt, SaveBmp, SavePdf, SaveCsv, Separator, Print,
                   PrintPreview, PrintSetup, Separator, RecentFile, Separator, Exit}, 16},
     {"Logger(&L)", {Connect, Disconnect, Separator, Setup, Separator, Download, DeleteAll}, 7},
-    {"View(&V)", {FileList, DataList, Query, Summary, Separator, AlarmLimits, Separator, OriginalView}, 8},
+    {"View(&V)", {FileList, DataList, Query, Summary, Separator, AlarmLimits, Compare, Separator, OriginalView}, 9},
     {"About(&A)", {About, ContextHelp}, 2},
 };
 

@@ -85,7 +85,7 @@ TEST_F(MainFrameTest, MenusInOrderWithTheirTexts)
          "Save To &BMP...\tCtrl+J", "Save To PDF...", "Save To CSV...", "-", "Print(&P)...\tCtrl+P",
          "Print Preview(&V)", "Printer Setup(&R)...", "-", "File List", "-", "Exit(&X)"},
         {"Connect(&C)", "Disconnect(&D)", "-", "Setup(&S)", "-", "Download(&L)", "Delete(&D)"},
-        {"File List(&F)", "Data List(&L)", "Query(&Q)", "Summary", "-", "Alarm Limits...", "-",
+        {"File List(&F)", "Data List(&L)", "Query(&Q)", "Summary", "-", "Alarm Limits...", "Compare...", "-",
          "Original View(100%)"},
         {"About(&A)...", "Help(&H)"},
     };
