@@ -52,8 +52,7 @@ void CCompareView::paintEvent(QPaintEvent*)
         painter.drawRect(band->adjusted(0, 0, -1, -1));
     }
     if (const std::optional<QPoint> at = interaction_.readoutPoint())
-        DrawCompareReadout(painter, layout_, *comparison_, ReadoutAt(*comparison_, layout_.TimeAt(at->x())), *at,
-                           font());
+        DrawCompareReadout(painter, layout_, *comparison_, ReadoutAtPointer(*at), *at, font());
 }
 
 void CCompareView::resizeEvent(QResizeEvent* event)
@@ -63,13 +62,17 @@ void CCompareView::resizeEvent(QResizeEvent* event)
     interaction_.ChartRedrawn();
 }
 
+CompareReadout CCompareView::ReadoutAtPointer(QPoint at) const
+{
+    return ReadoutAt(*comparison_, NearestGridTime(*comparison_, layout_.TimeAt(at.x())));
+}
+
 void CCompareView::Carry(const CompareInteraction::Result& r)
 {
     if (r.repaint)
         update();
     const std::optional<QPoint> at = interaction_.readoutPoint();
-    emit readoutChanged(at && comparison_ ? ReadoutLines(*comparison_, ReadoutAt(*comparison_, layout_.TimeAt(at->x())))
-                                                .join(QStringLiteral("   "))
+    emit readoutChanged(at && comparison_ ? ReadoutLines(*comparison_, ReadoutAtPointer(*at)).join(QStringLiteral("   "))
                                           : QString());
     if (r.zoom)
         emit zoomRequested(r.zoom->from, r.zoom->to);

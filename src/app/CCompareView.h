@@ -43,6 +43,8 @@ protected:
 private:
     void Render();
     void Carry(const CompareInteraction::Result& result);
+    // The read-out at the grid time nearest to the pointer.
+    CompareReadout ReadoutAtPointer(QPoint at) const;
 
     const Comparison* comparison_ = nullptr;
     QImage chart_;

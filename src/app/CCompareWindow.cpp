@@ -15,21 +15,25 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 CCompareWindow::CCompareWindow(std::unique_ptr<CompareSession> session, IUserDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent, Qt::Window), session_(std::move(session)), dialogs_(dialogs)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    auto* splitter = new QSplitter(Qt::Vertical, this);
-    view_ = new CCompareView(splitter);
-    notes_ = new QPlainTextEdit(splitter);
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    view_ = new CCompareView(central);
+    notes_ = new QPlainTextEdit(central);
     notes_->setReadOnly(true);
-    notes_->setMaximumHeight(fontMetrics().lineSpacing() * 6);
-    splitter->setStretchFactor(0, 1);
-    setCentralWidget(splitter);
+    notes_->setMaximumHeight(fontMetrics().lineSpacing() * 5);
+    layout->addWidget(view_, 1);
+    layout->addWidget(notes_);
+    setCentralWidget(central);
     status_ = new QLabel(this);
     statusBar()->addWidget(status_, 1);
     auto* readout = new QLabel(this);
@@ -110,7 +114,7 @@ QString CCompareWindow::Choose(const QString& filter)
 
 void CCompareWindow::Saved(const QString& what, const QString& path)
 {
-    statusBar()->showMessage(QStringLiteral("%1 saved to %2").arg(what, QDir::toNativeSeparators(path)), 10000);
+    statusBar()->showMessage(QStringLiteral("Saved %1 to %2").arg(what, QDir::toNativeSeparators(path)), 10000);
 }
 
 void CCompareWindow::ExportPng()
@@ -122,7 +126,7 @@ void CCompareWindow::ExportPng()
     const WriteResult r = ExportComparePng(path, session_->comparison(), view_->size(), view_->font());
     if (!r.ok)
         return dialogs_.ShowMessage(this, r.message);
-    Saved(QStringLiteral("The chart"), path);
+    Saved(QStringLiteral("the chart"), path);
 }
 
 void CCompareWindow::ExportPdf()
@@ -134,7 +138,7 @@ void CCompareWindow::ExportPdf()
     const WriteResult r = ExportComparePdf(path, session_->comparison());
     if (!r.ok)
         return dialogs_.ShowMessage(this, r.message);
-    Saved(QStringLiteral("The chart"), path);
+    Saved(QStringLiteral("the chart"), path);
 }
 
 void CCompareWindow::ExportCsv()
@@ -146,7 +150,7 @@ void CCompareWindow::ExportCsv()
     const WriteResult r = ExportCompareCsv(path, session_->comparison());
     if (!r.ok)
         return dialogs_.ShowMessage(this, r.message);
-    Saved(QStringLiteral("The grid"), path);
+    Saved(QStringLiteral("the grid"), path);
 }
 
 void CCompareWindow::ExportMappingReport()
@@ -158,7 +162,7 @@ void CCompareWindow::ExportMappingReport()
     const WriteResult r = ::ExportMappingReport(path, session_->comparison(), session_->analysis());
     if (!r.ok)
         return dialogs_.ShowMessage(this, r.message);
-    Saved(QStringLiteral("The mapping report"), path);
+    Saved(QStringLiteral("the mapping report"), path);
 }
 
 void CCompareWindow::ShowOriginalView()

@@ -663,6 +663,18 @@ CompareReadout ReadoutAt(const Comparison& c, int64_t time)
     return r;
 }
 
+int64_t NearestGridTime(const Comparison& c, int64_t time)
+{
+    const int64_t step = c.gridSeconds > 0 ? c.gridSeconds : 1;
+    const int64_t offset = time - c.first;
+    int64_t k = offset / step;
+    if (offset % step < 0)
+        --k;  // floor for times before the first record
+    if (2 * (offset - k * step) >= step)
+        ++k;
+    return c.first + k * step;
+}
+
 QStringList ReadoutLines(const Comparison& c, const CompareReadout& r)
 {
     QStringList lines{SecondsText(r.time)};
@@ -683,7 +695,7 @@ void DrawCompareReadout(QPainter& p, const CompareChartLayout& l, const Comparis
     p.setRenderHint(QPainter::Antialiasing, false);
     QPen dotted(Qt::black, 1, Qt::DotLine);
     p.setPen(dotted);
-    const int x = std::clamp(pointer.x(), l.plot.left, l.plot.right);
+    const int x = std::clamp(l.XOf(r.time), l.plot.left, l.plot.right);
     p.drawLine(x, l.plot.top, x, l.plot.bottom);
 
     p.setFont(font);

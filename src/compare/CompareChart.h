@@ -83,13 +83,15 @@ struct CompareReadout {
     std::vector<std::optional<float>> values;
 };
 CompareReadout ReadoutAt(const Comparison& c, int64_t time);
+// The grid time nearest to a time (the later of two equally near).
+int64_t NearestGridTime(const Comparison& c, int64_t time);
 
 // The texts of a read-out: the time, then "NAME (ID): 4.5 C" or "NAME (ID): -".
 QStringList ReadoutLines(const Comparison& c, const CompareReadout& readout);
 
 // Draws the read-out beside the pointer, as a box over the chart with each
-// logger's line style: a dotted line at the pointer's x down the plot, and
-// the box to its right (to its left where the right has no room).
+// logger's line style: a dotted line down the plot at the read-out's time,
+// and the box to its right (to its left where the right has no room).
 void DrawCompareReadout(QPainter& painter, const CompareChartLayout& layout, const Comparison& c,
                         const CompareReadout& readout, QPoint pointer, const QFont& font);
 

@@ -198,3 +198,15 @@ TEST(CompareChartTest, TimeAndPixelAgree)
     for (const char* t : {"10:00:00", "10:17:00", "10:42:00"})
         EXPECT_NEAR(double(l.TimeAt(l.XOf(At(t)))), double(At(t)), 3600.0 / l.plot.width() + 1) << t;
 }
+
+TEST(CompareChartTest, PointerTimesSnapToTheGrid)
+{
+    const Comparison c = Compare(FlatLoggers(2));  // a minute's grid from 10:00
+    const struct {
+        const char* time;
+        const char* grid;
+    } cases[] = {{"10:00:00", "10:00:00"}, {"10:00:29", "10:00:00"}, {"10:00:30", "10:01:00"},
+                 {"10:42:31", "10:43:00"}, {"09:59:40", "10:00:00"}, {"09:59:20", "09:59:00"}};
+    for (const auto& t : cases)
+        EXPECT_EQ(NearestGridTime(c, At(t.time)), At(t.grid)) << t.time;
+}
