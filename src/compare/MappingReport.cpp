@@ -190,6 +190,8 @@ public:
         y_ += height;
     }
     void Gap(int lines = 1) { y_ += lines * Spacing(base_) / 2; }
+    // The height of a table of that many rows below its header.
+    int TableHeight(size_t rows) const { return int(rows + 1) * (Spacing(Font(8)) * 3 / 2); }
     // A caption, a rule to sign on, and a shorter rule for the date.
     void SignatureLine(const QString& caption)
     {
@@ -307,11 +309,13 @@ void Compose(Pages& out, const Comparison& c, const MappingAnalysis& a, const QD
     }
 
     out.Gap();
-    out.Heading(QStringLiteral("Inputs"), 12);
     rows.clear();
     for (const ComparedLogger& l : c.loggers)
         for (const SeriesSource& s : l.sources)
             rows.push_back({l.Label(), s.description, QString::fromLatin1(s.sha256)});
+    // The inputs and the lines to sign go on one page where they fit on one.
+    out.Need(out.Spacing(out.Font(12, true)) * 2 + out.TableHeight(rows.size()) + out.Spacing(out.Font(9)) * 8);
+    out.Heading(QStringLiteral("Inputs"), 12);
     out.Table({20, 34, 46}, {QStringLiteral("Logger"), QStringLiteral("Input"), QStringLiteral("SHA-256")}, rows,
               {nullptr, nullptr, &out.mono()}, {false, true, false});
     out.Gap();
