@@ -613,8 +613,10 @@ CompareChartLayout DrawCompareChart(QPainter& p, const Comparison& c, const Comp
         const ColumnDashes dashes(style.pattern, l.dashUnit, x);
         dashes.Draw(p, {QPoint(x, ye + entryHeight / 2), QPoint(x + swatch, ye + entryHeight / 2)});
         p.setPen(Qt::black);
-        Text(p, QRect(x + swatch + bc / 2, ye, columnWidth - swatch - bc / 2, entryHeight), Qt::AlignLeft,
-             c.loggers[k].Label());
+        // A label too long for its column loses its middle, keeping the identity at its end.
+        const int room = columnWidth - swatch - bc / 2;
+        Text(p, QRect(x + swatch + bc / 2, ye, room, entryHeight), Qt::AlignLeft,
+             body.elidedText(c.loggers[k].Label(), Qt::ElideMiddle, room - bc / 2));
     }
     p.restore();
     return l;

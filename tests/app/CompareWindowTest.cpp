@@ -3,7 +3,7 @@
 // report through the window's dialogs.
 #include "AppTestEnv.h"
 
-#include "../compare/CompareFixtures.h"
+#include "support/CompareFixtures.h"
 #include "app/CCompareDlg.h"
 #include "app/CCompareView.h"
 #include "app/CCompareWindow.h"

@@ -1,5 +1,5 @@
 // tessaview-cli compare and mapping, run as a program over .logu files.
-#include "../compare/CompareFixtures.h"
+#include "support/CompareFixtures.h"
 #include "support/TestPaths.h"
 
 #include <QImage>

@@ -3,7 +3,7 @@
 // no records, and the read-out of every line at one time.
 #include "compare/CompareChart.h"
 
-#include "CompareFixtures.h"
+#include "support/CompareFixtures.h"
 #include "support/GuiTestSupport.h"
 
 #include <QGuiApplication>

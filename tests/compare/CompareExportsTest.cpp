@@ -6,7 +6,7 @@
 #include "compare/MappingAnalysis.h"
 #include "compare/MappingReport.h"
 
-#include "CompareFixtures.h"
+#include "support/CompareFixtures.h"
 #include "support/GuiTestSupport.h"
 
 #include <QDir>

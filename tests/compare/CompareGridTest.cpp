@@ -2,7 +2,7 @@
 // which cells stay empty.
 #include "compare/CompareGrid.h"
 
-#include "CompareFixtures.h"
+#include "support/CompareFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "compare/CompareInteraction.h"
 #include "compare/CompareSession.h"
 
-#include "CompareFixtures.h"
+#include "support/CompareFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // more than once, loggers that do not overlap, and the limits.
 #include "compare/Comparison.h"
 
-#include "CompareFixtures.h"
+#include "support/CompareFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // records that cannot be placed in time.
 #include "compare/LoggerSeries.h"
 
-#include "CompareFixtures.h"
+#include "support/CompareFixtures.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -2,7 +2,7 @@
 // the spread between loggers, and the verdict.
 #include "compare/MappingAnalysis.h"
 
-#include "CompareFixtures.h"
+#include "support/CompareFixtures.h"
 #include "logdata/LogAnalysis.h"
 #include "support/StoreFixtures.h"
 
