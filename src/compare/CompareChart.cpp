@@ -485,8 +485,8 @@ CompareChartLayout DrawCompareChart(QPainter& p, const Comparison& c, const Comp
         }
         p.setPen(LinePen(Qt::black));
         p.drawLine(P.left - tick, yv, P.left, yv);
-        Text(p, QRect(P.left - tick - bc / 4 - 400 * bc, yv - body.height(), 400 * bc, 2 * body.height()),
-             Qt::AlignRight, QString::number(v, 'f', l.decimals));
+        Text(p, BoxFromEdges(R.left(), yv - body.height(), P.left - tick - bc / 4, yv + body.height()), Qt::AlignRight,
+             QString::number(v, 'f', l.decimals));
     }
     // The axis title, reading upwards at the left edge.
     {

@@ -15,7 +15,7 @@
 #include <vector>
 
 struct CompareOptions {
-    // The channel kind compared, a code of the logger type table.
+    // The channel kind compared (0 temperature, 1 humidity, 8 dew point, …).
     int8_t kind = 0;
     // Only records from `from` to `to` (seconds, both included) are compared.
     std::optional<int64_t> from, to;
