@@ -4,6 +4,8 @@
 
 #include "app/CAlarmLimitsDlg.h"
 #include "app/CCommProgressDlg.h"
+#include "app/CCompareDlg.h"
+#include "app/CCompareWindow.h"
 #include "app/CLoggerApp.h"
 #include "app/CLoggerView.h"
 #include "app/CommandBars.h"
@@ -15,6 +17,7 @@
 #include "logdata/DateQuery.h"
 #include "logdata/LimitSettings.h"
 #include "logdata/LogFile.h"
+#include "logdata/LogFolder.h"
 #include "logdata/SettingsFile.h"
 #include "logdata/Units.h"
 #include "panes/CDataListPane.h"
@@ -336,6 +339,9 @@ void CMainFrame::OnCommand(int id)
     case cmd::AlarmLimits:
         EditAlarmLimits();
         break;
+    case cmd::Compare:
+        OpenCompare();
+        break;
     case cmd::OriginalView:
         ReloadWholeLog();
         break;
@@ -548,6 +554,32 @@ void CMainFrame::EditAlarmLimits()
     // The limits apply for as long as the program runs, kept or not.
     if (!problem.isEmpty())
         ShowMessage(problem);
+}
+
+void CMainFrame::OpenCompare()
+{
+    CCompareDlg dialog(LogFolderPath(app_.data().programFolder), this);
+    dialog.messageSink = [this](const QString& text) { ShowMessage(text); };
+    if (dialog.exec() == QDialog::Accepted)
+        ShowComparison(dialog.request());
+}
+
+CCompareWindow* CMainFrame::ShowComparison(const CompareRequest& request)
+{
+    CompareOptions options = request.options;
+    options.keptLimits = [](const QByteArray& id) { return LoadLimits(id); };
+    auto session = std::make_unique<CompareSession>(LoadLogFiles(request.paths), options);
+    const Comparison& c = session->comparison();
+    if (c.empty()) {
+        QStringList lines{QStringLiteral("There is no %1 record to compare.").arg(c.KindName().toLower())};
+        for (const CompareNote& note : c.notes)
+            lines << note.text;
+        ShowMessage(lines.join(QStringLiteral("\r\n")));
+        return nullptr;
+    }
+    auto* window = new CCompareWindow(std::move(session), dialogs_, this);
+    window->show();
+    return window;
 }
 
 // ---------------------------------------------------------------- document

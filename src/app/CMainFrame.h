@@ -13,6 +13,8 @@
 #include <memory>
 
 class CCommProgressDlg;
+class CCompareWindow;
+struct CompareRequest;
 class CLoggerApp;
 class CLoggerView;
 class CPropertiesPane;
@@ -98,6 +100,12 @@ public:
     void LimitsChanged();
     // "Alarm Rules...": edits and saves the limits and rules of the open log's logger.
     void EditAlarmLimits();
+    // "Compare...": asks for the logs to compare, then shows them.
+    void OpenCompare();
+    // Opens a compare window of the request's logs (each logger's own alarm
+    // limits unless the request gives some). With nothing left to compare it
+    // says why in a message instead and returns nullptr.
+    CCompareWindow* ShowComparison(const CompareRequest& request);
 
     CLoggerView* view() const { return view_; }
     // The printer that Printer Setup configures and printing uses; made on first use.

@@ -36,6 +36,7 @@ enum Id : int {
     SaveCsv = 32861,
     Summary = 32862,
     AlarmLimits = 32863,
+    Compare = 32864,
 };
 
 // Separator marker in the menu and toolbar layouts below.
@@ -75,6 +76,8 @@ inline constexpr CommandInfo Commands[] = {
     {AlarmLimits, "Alarm Rules(&A)...", "Set the alarm limits and rules of the open log's logger\nAlarm Rules",
      "Alarm Rules",
      nullptr},
+    {Compare, "Compare(&C)...", "Put several loggers on one chart and make their mapping report\nCompare", "Compare",
+     nullptr},
     {OriginalView, "Original View(100%)", "100%", "100%", nullptr},
     {About, "About(&A)...", "About", "About", "about.png"},
     {ContextHelp, "Help(&H)", "Help", "Help", "help.png"},
@@ -91,7 +94,7 @@ inline constexpr BarLayout MenuLayout[] = {
     {"File(&F)", {Open, SaveAs, Separator, SaveExcel, SaveTxt, SaveBmp, SavePdf, SaveCsv, Separator, Print,
                   PrintPreview, PrintSetup, Separator, RecentFile, Separator, Exit}, 16},
     {"Logger(&L)", {Connect, Disconnect, Separator, Setup, Separator, Download, DeleteAll}, 7},
-    {"View(&V)", {FileList, DataList, Query, Summary, Separator, AlarmLimits, Separator, OriginalView}, 8},
+    {"View(&V)", {FileList, DataList, Query, Summary, Separator, AlarmLimits, Compare, Separator, OriginalView}, 9},
     {"About(&A)", {About, ContextHelp}, 2},
 };
 

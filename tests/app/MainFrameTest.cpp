@@ -86,7 +86,7 @@ TEST_F(MainFrameTest, MenusInOrderWithTheirTexts)
          "Save To &BMP...\tCtrl+J", "Save To PDF...", "Save To CSV...", "-", "Print(&P)...\tCtrl+P",
          "Print Preview(&V)", "Printer Setup(&R)...", "-", "File List", "-", "Exit(&X)\tCtrl+Q"},
         {"Connect(&C)", "Disconnect(&D)", "-", "Setup(&S)", "-", "Download(&L)", "Delete(&D)"},
-        {"File List(&F)", "Data List(&L)", "Query(&Q)", "Summary(&S)", "-", "Alarm Rules(&A)...", "-",
+        {"File List(&F)", "Data List(&L)", "Query(&Q)", "Summary(&S)", "-", "Alarm Rules(&A)...", "Compare(&C)...", "-",
          "Original View(100%)"},
         {"About(&A)...", "Help(&H)"},
     };
@@ -534,7 +534,7 @@ TEST_F(MainFrameTest, ViewMenuMnemonicsAreDistinct)
         if (amp >= 0 && amp + 1 < text.size())
             letters << text.at(amp + 1).toUpper();
     }
-    EXPECT_EQ(letters, (QStringList{"F", "L", "Q", "S", "A"}));
+    EXPECT_EQ(letters, (QStringList{"F", "L", "Q", "S", "A", "C"}));
     EXPECT_EQ(QSet<QString>(letters.begin(), letters.end()).size(), letters.size());
     EXPECT_EQ(frame->action(cmd::Summary)->text(), QStringLiteral("Summary(&S)"));
     EXPECT_EQ(frame->action(cmd::AlarmLimits)->text(), QStringLiteral("Alarm Rules(&A)..."));

@@ -1,5 +1,6 @@
 // Writes sample .logu logs of one, two and three channels into DIR/Logfiles/,
-// so the program can be tried and photographed without a logger.
+// so the program can be tried and photographed without a logger; with
+// --mapping N, the logs of N loggers placed around one cold room instead.
 #include "logdata/LogFile.h"
 #include "logdata/LogFolder.h"
 #include "logdata/LogStore.h"
@@ -100,14 +101,88 @@ bool Write(const Sample& s, LogStore& store, const QString& folder)
     return true;
 }
 
+// A temperature-mapping study: n loggers placed around a cold room held at
+// 2 to 8 C, three days at five-minute intervals. Each position sits a little
+// warmer or colder; the door opens twice a day, warming the positions near
+// it most; the defrost warms all of them a little every eight hours. So that
+// a comparison has something to say: position 2 (by the door) goes above 8 C
+// on the second afternoon, position 4 records in F, and position 6 was
+// started two and a half minutes late and missed an hour of records.
+bool WriteMappingStudy(int n, LogStore& store, const QString& folder)
+{
+    const QDateTime t0 = QDateTime::fromString(QStringLiteral("20240311080000"), QStringLiteral("yyyyMMddHHmmss"));
+    constexpr int Interval = 300;
+    constexpr int Records = 3 * 24 * 12;
+    for (int k = 1; k <= n; ++k) {
+        std::memset(store.loggerName, 0, sizeof store.loggerName);
+        std::snprintf(store.loggerName, sizeof store.loggerName, "COLDROOM-P%02d", k);
+        char id[11];
+        std::snprintf(id, sizeof id, "MP%08d", 24031100 + k);
+        std::memcpy(store.loggerId, id, 10);
+        const bool fahrenheit = k == 4;
+        store.celsius = fahrenheit ? 0 : 1;
+        store.channelCount = 1;
+        store.channelKind[0] = 0;
+        store.channelKind[1] = 0;
+        store.channelKind[2] = 0;
+        SetUnitTexts(store);
+        const double offset = double((k * 37) % 11) / 5.0 - 1.0;  // -1 to +1, positions spread apart
+        const double nearDoor = k == 2 ? 1.0 : 1.0 / (1 + std::abs(k - 2));
+        const int lateSeconds = k == 6 ? 150 : 0;
+        uint32_t count = 0;
+        for (int i = 0; i < Records; ++i) {
+            if (k == 6 && i >= 400 && i < 412)  // an hour without records
+                continue;
+            const double h = double(i) * Interval / 3600.0;
+            const double hourOfDay = std::fmod(h + 8.0, 24.0);
+            double t = 4.6 + offset + 0.5 * std::sin(h / 24.0 * 2 * M_PI);
+            // Door openings at 10:00 and 15:00, about twenty minutes each.
+            for (const double door : {10.0, 15.0})
+                if (hourOfDay >= door && hourOfDay < door + 0.35)
+                    t += 2.2 * nearDoor * std::sin((hourOfDay - door) / 0.35 * M_PI);
+            // A long delivery on the second afternoon.
+            if (k == 2 && h > 30.0 && h < 31.0)
+                t += 3.6 * std::sin((h - 30.0) * M_PI);
+            if (std::fmod(h, 8.0) < 0.4)
+                t += 0.9 * std::sin(std::fmod(h, 8.0) / 0.4 * M_PI);
+            t += Noise(i, k) * 0.12;
+            const double shown = fahrenheit ? t * 9.0 / 5.0 + 32.0 : t;
+            const QByteArray stamp =
+                t0.addSecs(qint64(i) * Interval + lateSeconds).toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+            std::memcpy(store.timestamp(count), stamp.constData(), TimestampLength);
+            store.value[1][count] = float(std::round(shown * 10.0) / 10.0);
+            store.value[2][count] = 0;
+            store.value[3][count] = 0;
+            ++count;
+        }
+        store.recordCount = count;
+        const QString path = folder + SavedLogName(store, QDateTime::currentDateTime());
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !WriteLogFile(file, store) || !file.commit()) {
+            std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(file.errorString()));
+            return false;
+        }
+        std::printf("%s\n", qPrintable(path));
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2 || args[1].startsWith(QLatin1Char('-'))) {
-        std::fprintf(stderr, "usage: tessaview-sample-logs DIR   (writes DIR/Logfiles/*.logu)\n");
+    int mapping = 0;
+    bool usage = args.size() != 2 && args.size() != 4;
+    if (args.size() == 4) {
+        bool ok = false;
+        mapping = args[3].toInt(&ok);
+        usage = args[2] != QLatin1String("--mapping") || !ok || mapping < 1 || mapping > 99;
+    }
+    if (usage || args[1].startsWith(QLatin1Char('-'))) {
+        std::fprintf(stderr, "usage: tessaview-sample-logs DIR [--mapping N]   (writes DIR/Logfiles/*.logu;\n"
+                             "       with --mapping, N loggers of a cold-room mapping study, N from 1 to 99)\n");
         return 2;
     }
     const QString folder = LogFolderPath(QDir(args[1]).absolutePath() + QLatin1Char('/'));
@@ -116,6 +191,8 @@ int main(int argc, char** argv)
         return 1;
     }
     auto store = std::make_unique<LogStore>();
+    if (mapping > 0)
+        return WriteMappingStudy(mapping, *store, folder) ? 0 : 1;
     for (const Sample& s : Samples)
         if (!Write(s, *store, folder))
             return 1;
