@@ -18,6 +18,20 @@
 
 namespace {
 
+// Writes the store into folder under its saved-download name, read back
+// before it counts as written; prints the path.
+bool saveSample(LogStore& store, const QString& folder)
+{
+    const QString path = folder + SavedLogName(store, QDateTime::currentDateTime());
+    const CompleteFileResult written = WriteCheckedLogFile(path, store, store.Scratch());
+    if (!written.ok) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(written.reason));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
 struct Sample {
     const char* name;
     const char* id;
@@ -91,14 +105,7 @@ bool Write(const Sample& s, LogStore& store, const QString& folder)
             store.value[c][uint32_t(i)] = std::round(v * 10.0f) / 10.0f;
         }
     }
-    const QString path = folder + SavedLogName(store, QDateTime::currentDateTime());
-    const CompleteFileResult written = WriteCheckedLogFile(path, store, store.Scratch());
-    if (!written.ok) {
-        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(written.reason));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
+    return saveSample(store, folder);
 }
 
 // A temperature-mapping study: n loggers placed around a cold room held at
@@ -156,13 +163,8 @@ bool WriteMappingStudy(int n, LogStore& store, const QString& folder)
             ++count;
         }
         store.recordCount = count;
-        const QString path = folder + SavedLogName(store, QDateTime::currentDateTime());
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !WriteLogFile(file, store) || !file.commit()) {
-            std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(file.errorString()));
+        if (!saveSample(store, folder))
             return false;
-        }
-        std::printf("%s\n", qPrintable(path));
     }
     return true;
 }
