@@ -120,7 +120,7 @@ CMainFrame::CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent)
     panes_ = new PaneManager(*this, app_.data());
     link_ = std::make_unique<LinkController>(app_.data(), app_.demoDevice(), *this, dialogs_, *panes_, *view_);
     report_ = std::make_unique<ReportPrinter>(app_.data().store, *panes_, &app_.data().limits);
-    exports_ = std::make_unique<ChartExportCommands>(app_.data().store, *this, &app_.data().limits);
+    exports_ = std::make_unique<ChartExportCommands>(app_.data().document, *this, &app_.data().limits);
 
     connect(bars_, &CommandBars::commandTriggered, this, &CMainFrame::OnCommand);
     connect(bars_, &CommandBars::recentFileTriggered, this, [this](const QString& path) { app_.OpenDocumentFile(path); });

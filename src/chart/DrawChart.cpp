@@ -149,8 +149,8 @@ PlotRect DrawChart(QPainter& p, const LogStore& store, const ChartSurface& surfa
 
     // Fonts: the title from the page or from the surface's font, the body a
     // thin face of two thirds its height (a fifth of the band on a page).
-    QFont titleFont = surface.pageMode ? QFont(QStringLiteral("Arial")) : surface.defaultFont;
-    titleFont.setFamily(QStringLiteral("Arial"));
+    QFont titleFont = surface.pageMode ? QFont(QLatin1String(ChartFontFamily)) : surface.defaultFont;
+    titleFont.setFamily(QLatin1String(ChartFontFamily));
     titleFont.setWeight(QFont::Bold);
     titleFont.setItalic(false);
     titleFont.setUnderline(false);
