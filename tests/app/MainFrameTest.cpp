@@ -205,6 +205,61 @@ TEST_F(MainFrameTest, ReadoutPanesShowTheirWidestTextsWhole)
     EXPECT_EQ(CMainFrame::StatusPaneWidth(11, frame->statusPane(11)->fontMetrics()), 0);
 }
 
+// The panes are sized from the font in use, also when it changes after the
+// window was made (a screen of another scale, a larger desktop font), and a
+// window too narrow for every pane squeezes them rather than drawing one over
+// the next.
+TEST_F(MainFrameTest, StatusPanesFollowTheFontAndNeverOverlap)
+{
+    Start(QString(), true);
+    const QFont normal = frame->font();
+    QFont large = normal;
+    large.setPointSizeF(large.pointSizeF() * 2);
+    frame->setFont(large);
+    frame->resize(1900, 700);
+    QCoreApplication::processEvents();
+    frame->setPaneText(4, QStringLiteral(" 2011-03-08 14:05:30"));
+    frame->setPaneText(10, QStringLiteral("-3276.8 Dew Point(F)"));
+    QCoreApplication::processEvents();
+    for (int pane : {0, 2, 4, 10}) {
+        QLabel* label = frame->statusPane(pane);
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << label->text().toStdString() << " is cut in pane " << pane;
+    }
+
+    // A screen scaled up twice over is 640 pixels wide to the window where it
+    // has 1280. Where the panes' least widths fit, the connection state and
+    // the time stay whole; where they do not, the panes are cut, never overlaid.
+    const struct {
+        bool largeFont;
+        int width;
+        bool roomForLeast;
+    } cases[] = {{false, 640, true}, {true, 900, true}, {true, 640, false}};
+    for (const auto& k : cases) {
+        frame->setFont(k.largeFont ? large : normal);
+        frame->resize(k.width, 600);
+        QCoreApplication::processEvents();
+        const std::string where = (k.largeFont ? "large font at " : "normal font at ") + std::to_string(k.width);
+        const int barWidth = frame->statusPane(0)->parentWidget()->width();
+        EXPECT_LE(frame->width(), k.width + 1) << where;
+        for (int i = 0; i < CMainFrame::StatusPaneCount; ++i) {
+            const QRect pane = frame->statusPane(i)->geometry();
+            EXPECT_LE(pane.right(), barWidth) << "pane " << i << ", " << where;
+            if (i + 1 < CMainFrame::StatusPaneCount) {
+                EXPECT_LT(pane.right(), frame->statusPane(i + 1)->x())
+                    << "pane " << i << " runs into pane " << i + 1 << ", " << where;
+            }
+        }
+        if (!k.roomForLeast)
+            continue;
+        for (int pane : {2, 4}) {
+            QLabel* label = frame->statusPane(pane);
+            EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << "pane " << pane << ", " << where;
+        }
+    }
+}
+
 TEST_F(MainFrameTest, ConnectionPaneFollowsTheConnectRule)
 {
     // The connected states are reached with a logger: see LoggerCommandsTest.
