@@ -328,6 +328,9 @@ void CMainFrame::OnCommand(int id)
     case cmd::SavePdf:
         exports_->ExportPdf();
         break;
+    case cmd::OpenLogFolder:
+        OpenLogFolder();
+        break;
     case cmd::Connect:
         // A new connection empties the chart: an unsaved download is asked about first.
         if (app_.doc().MayCloseOpenLog())
@@ -455,6 +458,17 @@ void CMainFrame::ShowHelp()
                                    "Shift+F1, then click an item, tells what that item does."),
                     QMessageBox::Ok, this);
     box.exec();
+}
+
+void CMainFrame::OpenLogFolder()
+{
+    // The folder is made at start-up; made again when it has gone since, so
+    // that there is a folder to show.
+    const QString folder = app_.data().logFolder();
+    QDir().mkpath(folder);
+    if (!dialogs_.ShowFolder(QUrl::fromLocalFile(folder)))
+        dialogs_.ShowMessage(this, QStringLiteral("No file manager could show the log folder.\r\nYour logs are in %1")
+                                       .arg(QDir::toNativeSeparators(folder)));
 }
 
 // ---------------------------------------------------------------- status bar

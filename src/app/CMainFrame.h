@@ -151,6 +151,8 @@ private:
     // The whole open log again, as after "Original View(100%)".
     void ReloadWholeLog();
     void PrintReport();
+    // Shows the Logfiles folder in the desktop's file manager.
+    void OpenLogFolder();
     void PreviewReport();
 
     CLoggerApp& app_;

@@ -11,7 +11,9 @@
 #include "panes/RecordTableModel.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +25,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QWhatsThis>
 
 namespace {
@@ -81,7 +84,7 @@ TEST_F(MainFrameTest, MenusInOrderWithTheirTexts)
     ASSERT_EQ(popups.size(), 4);
     const QStringList titles = {"File(&F)", "Logger(&L)", "View(&V)", "About(&A)"};
     const QList<QStringList> items = {
-        {"Open(&O)...\tCtrl+O", "Save As(&S)", "-", "Save To &Excel...\tCtrl+E", "Save To &Txt...\tCtrl+T",
+        {"Open(&O)...\tCtrl+O", "Save As(&S)", "Open Log &Folder", "-", "Save To &Excel...\tCtrl+E", "Save To &Txt...\tCtrl+T",
          "Save To &BMP...\tCtrl+J", "Save To PDF...", "Save To CSV...", "-", "Print(&P)...\tCtrl+P",
          "Print Preview(&V)", "Printer Setup(&R)...", "-", "File List", "-", "Exit(&X)"},
         {"Connect(&C)", "Disconnect(&D)", "-", "Setup(&S)", "-", "Download(&L)", "Delete(&D)"},
@@ -97,6 +100,30 @@ TEST_F(MainFrameTest, MenusInOrderWithTheirTexts)
     for (QAction* popup : popups)
         for (QAction* a : popup->menu()->actions())
             EXPECT_FALSE(a->isCheckable()) << a->text().toStdString();
+}
+
+// File > Open Log Folder shows the Logfiles folder on the desktop, making it
+// again when it has gone; where nothing can show it, the user is told where
+// the logs are.
+TEST_F(MainFrameTest, OpenLogFolderShowsTheFolderOfTheDownloads)
+{
+    Start();
+    QAction* open = frame->action(cmd::OpenLogFolder);
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open->isEnabled());  // with no log and no logger as well
+    const QString folder = LogFolderPath(homePath());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    frame->OnCommand(cmd::OpenLogFolder);
+    ASSERT_EQ(dialogs.shownFolders.size(), 1);
+    EXPECT_EQ(dialogs.shownFolders[0], QUrl::fromLocalFile(folder));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+
+    dialogs.folderShown = false;
+    frame->OnCommand(cmd::OpenLogFolder);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("No file manager could show the log folder.")));
+    EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(folder))) << messages[0].toStdString();
 }
 
 TEST_F(MainFrameTest, ToolbarsInOneRowWithCaptionsUnderIcons)
