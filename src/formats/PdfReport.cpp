@@ -215,8 +215,14 @@ QString VerdictText(const LogStore& store, const LogSummary& s, LimitVerdict ver
     QStringList lines{QStringLiteral("Checked the %1 records shown against the alarm limits:").arg(s.recordCount)};
     for (int c = 0; c < 3; ++c) {
         const ChannelSummary& ch = s.channel[c];
-        if (!ch.present || !(ch.limitLow || ch.limitHigh))
+        if (!ch.present)
             continue;
+        // A shown channel without limits is named too, so that no reader
+        // takes the verdict for a check of it.
+        if (!(ch.limitLow || ch.limitHigh)) {
+            lines << QStringLiteral("%1: no alarm limits, not checked.").arg(ChannelName(store, c));
+            continue;
+        }
         const QString unit = ChannelUnit(store, c);
         QStringList beyond;
         if (ch.excursionsAbove > 0)

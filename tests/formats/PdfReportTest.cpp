@@ -226,7 +226,9 @@ TEST_F(PdfReportTest, VerdictAgainstTheLimits)
           QStringLiteral("CH1 Temperature (low 2 \u00b0C, high 8 \u00b0C): 2 time(s) above 8 \u00b0C, first at "
                          "2024-03-05 08:10:00."),
           QStringLiteral("CH2 Humidity (low 40 %RH): 1 time(s) below 40 %RH, first at 2024-03-05 08:25:00.")}},
-        {"within", within, "PASS", {QStringLiteral("CH1 Temperature (low 0 \u00b0C, high 20 \u00b0C): within the limits.")}},
+        {"within", within, "PASS",
+         {QStringLiteral("CH1 Temperature (low 0 \u00b0C, high 20 \u00b0C): within the limits."),
+          QStringLiteral("CH2 Humidity: no alarm limits, not checked.")}},
         {"none", LogLimits{}, "", {QStringLiteral("nothing to check")}},
         {"not shown", notShown, "", {QStringLiteral("nothing to check")}},
     };
