@@ -113,14 +113,14 @@ public:
     }
     QSize minimumSizeHint() const override
     {
-        return QSize(minimumWidth(), QLabel::minimumSizeHint().height());
+        return QSize(leastWidth(), QLabel::minimumSizeHint().height());
     }
 
 private:
     // The least a pane may shrink to: icons not at all; the prompts and the
     // maker's name entirely; the connection state and the time to their
     // starting texts; a value to its starting text, " 00.0".
-    int minimumWidth() const
+    int leastWidth() const
     {
         const StatusPaneInfo& info = StatusPanes[index_];
         if (info.icon)
