@@ -104,7 +104,7 @@ void printNotice(const QString& notice)
 
 // Writes one output; prints what was written, or the failure on stderr.
 bool writeOutput(const QString& option, const QString& path, LogStore& store, QSize pictureSize,
-                 const LogLimits& limits)
+                 const LogLimits& limits, const RecordScope& scope)
 {
     const QString shown = QDir::toNativeSeparators(path);
     if (option == QLatin1String("--txt")) {
@@ -140,7 +140,7 @@ bool writeOutput(const QString& option, const QString& path, LogStore& store, QS
                       .arg(shown));
         return true;
     } else {
-        const WriteResult result = ExportPdfReport(path, store, limits);
+        const WriteResult result = ExportPdfReport(path, store, limits, QDateTime::currentDateTime(), scope);
         if (!result.ok)
             return failed(result.message);
         PrintLine(QStringLiteral("Wrote the report of %1 records to %2").arg(store.recordCount).arg(shown));
@@ -208,6 +208,6 @@ int RunExport(const QStringList& args)
     bool allWritten = true;
     for (const QString& option : outputs)
         allWritten &= writeOutput(option, OutputPath(option, parsed.value(option.toLatin1().constData())), store,
-                                  pictureSize, limits);
+                                  pictureSize, limits, document.scope());
     return allWritten ? ExitOk : ExitFailure;
 }

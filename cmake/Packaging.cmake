@@ -20,8 +20,13 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 setup, sets its clock, downloads and erases its records and saves every
 download as a .logu file. Logs are shown as a chart with maximum, minimum
 and average, and as a record list; they can be zoomed, narrowed to a date
-range, printed as a one-page report and exported as text, Excel workbooks
-and pictures.
+range, printed as a one-page report and exported as CSV, text, Excel
+workbooks and pictures.
+
+Each logger has alarm limits per channel: the chart draws them, the Summary
+pane shows the excursions beyond them, the time spent beyond each limit and
+the mean kinetic temperature, and the PDF report adds a summary page with a
+PASS or FAIL verdict against the limits and the SHA-256 of the log file.
 
 The package holds the desktop program tessaview, the command-line companion
 tessaview-cli and a logger simulator for the program's demo mode.")

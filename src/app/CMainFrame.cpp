@@ -95,6 +95,54 @@ QString WidestReadoutText(int index, const QFontMetrics& metrics)
     return widest;
 }
 
+// A status-bar pane sized from the font it is drawn in, measured whenever the
+// layout asks: a font or a screen scale that changes after the window was
+// made resizes the pane with it. Text panes ask for their widest text; when
+// the window is too narrow for every pane they give way down to what they
+// must show (the connection state, a whole time stamp, a short value),
+// rather than being drawn over their neighbours.
+class StatusPaneLabel : public QLabel {
+public:
+    StatusPaneLabel(int index, QWidget* parent) : QLabel(parent), index_(index)
+    {
+        const bool icon = StatusPanes[index].icon != nullptr;
+        const bool stretches = StatusPanes[index].width == 0;
+        setSizePolicy(icon ? QSizePolicy::Fixed : stretches ? QSizePolicy::Preferred : QSizePolicy::Maximum,
+                      QSizePolicy::Preferred);
+    }
+
+    QSize sizeHint() const override
+    {
+        return QSize(CMainFrame::StatusPaneWidth(index_, fontMetrics()), QLabel::sizeHint().height());
+    }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(leastWidth(), QLabel::minimumSizeHint().height());
+    }
+
+private:
+    // The least a pane may shrink to: icons not at all; the prompts and the
+    // maker's name entirely; the connection state and the time to their
+    // starting texts; a value to its starting text, " 00.0".
+    int leastWidth() const
+    {
+        const StatusPaneInfo& info = StatusPanes[index_];
+        if (info.icon)
+            return info.width;
+        if (index_ == 0 || info.width == 0)
+            return 0;
+        constexpr int paddingPx = 8;
+        int text = fontMetrics().horizontalAdvance(QString::fromLatin1(info.text));
+        if (index_ == 2)
+            text = std::max(text, fontMetrics().horizontalAdvance(QStringLiteral("Connected")));
+        if (index_ == 4)
+            text = fontMetrics().horizontalAdvance(WidestReadoutText(index_, fontMetrics()));
+        return text + paddingPx;
+    }
+
+    int index_;
+};
+
 // The command-bar options kept at close: each toolbar's place and visibility.
 QStringList ToolBarRecords(const QMainWindow& frame, const QList<QToolBar*>& bars)
 {
@@ -124,7 +172,7 @@ CMainFrame::CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent)
     panes_ = new PaneManager(*this, app_.data());
     link_ = std::make_unique<LinkController>(app_.data(), app_.demoDevice(), *this, dialogs_, *panes_, *view_);
     report_ = std::make_unique<ReportPrinter>(app_.data().store, *panes_, &app_.data().limits);
-    exports_ = std::make_unique<ChartExportCommands>(app_.data().store, *this, &app_.data().limits);
+    exports_ = std::make_unique<ChartExportCommands>(app_.data().document, *this, &app_.data().limits);
 
     connect(bars_, &CommandBars::commandTriggered, this, &CMainFrame::OnCommand);
     connect(bars_, &CommandBars::recentFileTriggered, this, [this](const QString& path) { app_.OpenDocumentFile(path); });
@@ -303,6 +351,9 @@ void CMainFrame::OnCommand(int id)
     case cmd::SavePdf:
         exports_->ExportPdf();
         break;
+    case cmd::OpenLogFolder:
+        OpenLogFolder();
+        break;
     case cmd::Connect:
         // A new connection empties the chart: an unsaved download is asked about first.
         if (app_.doc().MayCloseOpenLog())
@@ -447,6 +498,17 @@ void CMainFrame::ShowHelp()
     box.exec();
 }
 
+void CMainFrame::OpenLogFolder()
+{
+    // The folder is made at start-up; made again when it has gone since, so
+    // that there is a folder to show.
+    const QString folder = app_.data().logFolder();
+    QDir().mkpath(folder);
+    if (!dialogs_.ShowFolder(QUrl::fromLocalFile(folder)))
+        dialogs_.ShowMessage(this, QStringLiteral("No file manager could show the log folder.\r\nYour logs are in %1")
+                                       .arg(QDir::toNativeSeparators(folder)));
+}
+
 // ---------------------------------------------------------------- status bar
 
 void CMainFrame::CreateStatusBar()
@@ -455,7 +517,7 @@ void CMainFrame::CreateStatusBar()
     bar->setSizeGripEnabled(true);
     for (int i = 0; i < StatusPaneCount; ++i) {
         const StatusPaneInfo& info = StatusPanes[i];
-        auto* label = new QLabel(bar);
+        auto* label = new StatusPaneLabel(i, bar);
         label->setObjectName(QStringLiteral("statusPane%1").arg(i));
         if (info.icon) {
             label->setPixmap(QIcon(QStringLiteral(":/icons/") + QString::fromLatin1(info.icon)).pixmap(16, 16));
@@ -464,10 +526,6 @@ void CMainFrame::CreateStatusBar()
             label->setText(QString::fromLatin1(info.text));
             label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         }
-        if (info.width > 0)
-            label->setFixedWidth(StatusPaneWidth(i, label->fontMetrics()));
-        else
-            label->setMinimumWidth(0);
         // All panes are permanent: the prompts go to pane 0 (see event()),
         // so a prompt never hides the read-out.
         bar->addPermanentWidget(label, info.width > 0 ? 0 : 1);

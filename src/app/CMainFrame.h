@@ -83,8 +83,9 @@ public:
     void setPaneText(int index, const QString& text);
     QString paneText(int index) const;
     QLabel* statusPane(int index) const;
-    // The fixed width of a status pane in this font: wide enough for its
-    // widest text; 0 for the stretching pane.
+    // The width a status pane asks for in this font: wide enough for its
+    // widest text; 0 for the stretching pane. A window too narrow for every
+    // pane gives them less, never drawing one over another.
     static int StatusPaneWidth(int index, const QFontMetrics& metrics);
 
     // The logger link (LinkController).
@@ -166,6 +167,8 @@ private:
     // The whole open log again, as after "Original View(100%)".
     void ReloadWholeLog();
     void PrintReport();
+    // Shows the Logfiles folder in the desktop's file manager.
+    void OpenLogFolder();
     void PreviewReport();
 
     CLoggerApp& app_;

@@ -8,14 +8,15 @@
 #include "formats/ExcelExport.h"
 #include "formats/PdfReport.h"
 #include "formats/TxtExport.h"
+#include "logdata/LogDocument.h"
 #include "logdata/LogStore.h"
 #include "logdata/OpenLogLimits.h"
 
 #include <QDir>
 #include <QImage>
 
-ChartExportCommands::ChartExportCommands(LogStore& store, IExportHost& host, const OpenLogLimits* limits)
-    : store_(store), host_(host), limits_(limits)
+ChartExportCommands::ChartExportCommands(LogDocument& document, IExportHost& host, const OpenLogLimits* limits)
+    : document_(document), store_(document.store()), host_(host), limits_(limits)
 {
 }
 
@@ -76,6 +77,7 @@ QString ChartExportCommands::ExportCsv()
 QString ChartExportCommands::ExportPdf()
 {
     return RunExport(PdfFilter, PdfExportPath, [this](const QString& path) {
-        return ExportPdfReport(path, store_, limits_ ? limits_->get() : LogLimits());
+        return ExportPdfReport(path, store_, limits_ ? limits_->get() : LogLimits(), QDateTime::currentDateTime(),
+                               document_.scope());
     });
 }

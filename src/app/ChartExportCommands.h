@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QString>
 
+class LogDocument;
 class LogStore;
 class OpenLogLimits;
 
@@ -37,8 +38,9 @@ public:
     static constexpr const char* CsvFilter = "CSV file(*.csv)";
     static constexpr const char* PdfFilter = "PDF file(*.pdf)";
 
-    // With limits, the BMP picture draws the open log's alarm limits as the window does.
-    ChartExportCommands(LogStore& store, IExportHost& host, const OpenLogLimits* limits = nullptr);
+    // With limits, the BMP picture draws the open log's alarm limits as the
+    // window does. The PDF says which part of the log is shown (the document's scope).
+    ChartExportCommands(LogDocument& document, IExportHost& host, const OpenLogLimits* limits = nullptr);
 
     // Each returns the path written, or an empty string when the user
     // cancelled or the export failed (and said why).
@@ -56,6 +58,7 @@ private:
     QString RunExport(const char* filter, QString (*pathFor)(const QString&),
                       const std::function<WriteResult(const QString&)>& write);
 
+    LogDocument& document_;
     LogStore& store_;
     IExportHost& host_;
     const OpenLogLimits* limits_ = nullptr;

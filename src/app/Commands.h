@@ -37,6 +37,7 @@ enum Id : int {
     Summary = 32862,
     AlarmLimits = 32863,
     Compare = 32864,
+    OpenLogFolder = 32880,
 };
 
 // Separator marker in the menu and toolbar layouts below.
@@ -53,6 +54,8 @@ struct CommandInfo {
 inline constexpr CommandInfo Commands[] = {
     {Open, "Open(&O)...\tCtrl+O", "Open", "Open", "open.png"},
     {SaveAs, "Save As(&S)", "Save As\nSave As", "Save As", "saveas.png"},
+    {OpenLogFolder, "Open Log &Folder", "Show the folder where every download is saved\nLog Folder", "Log Folder",
+     nullptr},
     {SaveExcel, "Save To &Excel...\tCtrl+E", "EXCEL", "EXCEL", "excel.png"},
     {SaveTxt, "Save To &Txt...\tCtrl+T", "TXT", "TXT", "txt.png"},
     {SaveBmp, "Save To &BMP...\tCtrl+J", "BMP", "BMP", "bmp.png"},
@@ -86,13 +89,13 @@ inline constexpr CommandInfo Commands[] = {
 // Menu popups and toolbars, items in order, Separator between groups.
 struct BarLayout {
     const char* title;
-    int items[16];
+    int items[24];
     std::size_t count;
 };
 
 inline constexpr BarLayout MenuLayout[] = {
-    {"File(&F)", {Open, SaveAs, Separator, SaveExcel, SaveTxt, SaveBmp, SavePdf, SaveCsv, Separator, Print,
-                  PrintPreview, PrintSetup, Separator, RecentFile, Separator, Exit}, 16},
+    {"File(&F)", {Open, SaveAs, OpenLogFolder, Separator, SaveExcel, SaveTxt, SaveBmp, SavePdf, SaveCsv, Separator,
+                  Print, PrintPreview, PrintSetup, Separator, RecentFile, Separator, Exit}, 17},
     {"Logger(&L)", {Connect, Disconnect, Separator, Setup, Separator, Download, DeleteAll}, 7},
     {"View(&V)", {FileList, DataList, Query, Summary, Separator, AlarmLimits, Compare, Separator, OriginalView}, 9},
     {"About(&A)", {About, ContextHelp}, 2},

@@ -5,10 +5,12 @@
 #include "app/CMsgDlg.h"
 
 #include <QAbstractButton>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QUrl>
 
 void QtUserDialogs::ShowMessage(QWidget* parent, const QString& text)
 {
@@ -92,4 +94,9 @@ bool QtUserDialogs::RunPrintDialog(QWidget* parent, QPrinter& printer)
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     dialog.setMinMax(1, 1);
     return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtUserDialogs::ShowFolder(const QUrl& folder)
+{
+    return QDesktopServices::openUrl(folder);
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QPrinter;
+class QUrl;
 class QWidget;
 
 // Every call is modal and returns once the user has answered. parent is the
@@ -48,6 +49,10 @@ public:
     virtual QString ChooseExportPath(QWidget* parent, const QString& filter, const QString& folder) = 0;
     // The print dialog on printer; false when the user cancelled.
     virtual bool RunPrintDialog(QWidget* parent, QPrinter& printer) = 0;
+
+    // Shows a folder (a file: URL) in the desktop's file manager and returns
+    // at once; false when nothing on the desktop could show it.
+    virtual bool ShowFolder(const QUrl& folder) = 0;
 };
 
 // The real dialogs of the program.
@@ -64,4 +69,5 @@ public:
     QString ChooseLogFile(QWidget* parent, bool save, const QString& folder, const QString& suggestedName) override;
     QString ChooseExportPath(QWidget* parent, const QString& filter, const QString& folder) override;
     bool RunPrintDialog(QWidget* parent, QPrinter& printer) override;
+    bool ShowFolder(const QUrl& folder) override;
 };

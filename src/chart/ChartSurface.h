@@ -6,6 +6,11 @@
 
 struct LogLimits;
 
+// The face the chart asks for; the system gives its nearest (on Debian,
+// DejaVu Sans or Liberation Sans). Pages printed beside the chart ask for the
+// same face, so that a report is set in one family.
+inline constexpr const char* ChartFontFamily = "Arial";
+
 // The window, a printer page and an off-screen picture all draw the same chart;
 // they differ only in the rectangle, in where the text sizes come from and in
 // the font the surface starts with.

@@ -2,6 +2,7 @@
 #include "chart/ChartTexts.h"
 
 #include "logdata/LogStore.h"
+#include "logdata/Units.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -42,6 +43,16 @@ const char* Unit(const LogStore& store, int channel)
     return store.unitText[channel - 1].c_str();
 }
 
+// "Temperature (C)": an axis is titled by its channel's kind, with a blank
+// before the unit.
+QString AxisName(const LogStore& store, int channel)
+{
+    const int8_t kind = store.channelKind[channel - 1];
+    if (UnitTextNamesKind(kind))
+        return Format("%s", Unit(store, channel));
+    return Format("%s (%s)", KindName(kind), Unit(store, channel));
+}
+
 }  // namespace
 
 QString Title(const LogStore& store)
@@ -66,33 +77,36 @@ QString Summary(const LogStore& store)
 
 QString ChannelRow(const LogStore& store, int channel)
 {
+    if (channel < 1 || channel > 3)
+        return QString();
     const int i = channel - 1;
     const double hi = store.maxValue[i], lo = store.minValue[i], ave = store.aveValue[i];
-    switch (channel) {
-    case 1:
-        return Format("CHANNEL %02d,    Temperature(%s),    MAX:%3.1f,    MIN:%3.1f,    AVE:%3.1f", 1,
-                      Unit(store, 1), hi, lo, ave);
-    case 2:
-        return Format("CHANNEL %02d,    Humidity(%s),    MAX:%3.1f,    MIN:%3.1f,    AVE:%3.1f", 2,
-                      Unit(store, 2), hi, lo, ave);
-    case 3:
-        return Format("CHANNEL %02d,    %s,    MAX:%3.1f,    MIN:%3.1f,    AVE:%3.1f", 3, Unit(store, 3), hi, lo,
-                      ave);
-    default:
+    return Format("CHANNEL %02d,    %s,    MAX:%3.1f,    MIN:%3.1f,    AVE:%3.1f", channel,
+                  ChannelLabel(store, channel).toLatin1().constData(), hi, lo, ave);
+}
+
+QString ChannelLabel(const LogStore& store, int channel)
+{
+    if (channel < 1 || channel > 3)
         return QString();
-    }
+    const int8_t kind = store.channelKind[channel - 1];
+    // Channel 3 (the dew point of a two-channel logger) and any kind whose
+    // unit text names it are labelled by the unit text alone.
+    if (channel == 3 || UnitTextNamesKind(kind))
+        return Format("%s", Unit(store, channel));
+    return Format("%s(%s)", KindName(kind), Unit(store, channel));
 }
 
 QString LeftAxisTitle(const LogStore& store)
 {
     if (store.shownChannels() == 3)
-        return Format("%s,    Temperature (%s)", Unit(store, 3), Unit(store, 1));
-    return Format("Temperature (%s)", Unit(store, 1));
+        return Format("%s,    %s", Unit(store, 3), AxisName(store, 1).toLatin1().constData());
+    return AxisName(store, 1);
 }
 
 QString RightAxisTitle(const LogStore& store)
 {
-    return Format("Humidity (%s)", Unit(store, 2));
+    return AxisName(store, 2);
 }
 
 QString TimeLabel(const char* s)

@@ -67,6 +67,45 @@ QFont WithCellHeight(QFont font, int cellHeight, QPaintDevice* device)
     return font;
 }
 
+// A text and the width it has.
+struct FitText {
+    QString text;
+    int width;
+};
+
+// The font, or where one of the texts is wider than its room the same font
+// with a smaller cell height, down to a smallest legible size, at which every
+// text fits.
+QFont FittedFont(const QFont& font, int cellHeight, const std::vector<FitText>& texts, QPaintDevice* device)
+{
+    constexpr int SmallestCell = 6;
+    double ratio = 1.0;
+    {
+        const QFontMetricsF metrics(font, device);
+        for (const FitText& t : texts) {
+            const double advance = metrics.horizontalAdvance(t.text);
+            if (advance > t.width)
+                ratio = std::min(ratio, std::max(t.width, 0) / advance);
+        }
+    }
+    if (ratio >= 1.0 || cellHeight <= SmallestCell)
+        return font;
+    const auto fits = [&texts, device](const QFont& f) {
+        const QFontMetrics metrics(f, device);
+        for (const FitText& t : texts)
+            if (metrics.horizontalAdvance(t.text) > t.width)
+                return false;
+        return true;
+    };
+    // Text widths do not shrink exactly in proportion (hinting rounds them),
+    // so the first guess is checked and stepped down when still too wide.
+    int cell = std::max(SmallestCell, TruncPixel(cellHeight * ratio));
+    QFont fitted = WithCellHeight(font, cell, device);
+    while (cell > SmallestCell && !fits(fitted))
+        fitted = WithCellHeight(font, --cell, device);
+    return fitted;
+}
+
 // One line of black text, clipped to the box and vertically centred in it.
 void Text(QPainter& p, const QRect& box, Qt::Alignment horizontal, const QString& text)
 {
@@ -149,8 +188,8 @@ PlotRect DrawChart(QPainter& p, const LogStore& store, const ChartSurface& surfa
 
     // Fonts: the title from the page or from the surface's font, the body a
     // thin face of two thirds its height (a fifth of the band on a page).
-    QFont titleFont = surface.pageMode ? QFont(QStringLiteral("Arial")) : surface.defaultFont;
-    titleFont.setFamily(QStringLiteral("Arial"));
+    QFont titleFont = surface.pageMode ? QFont(QLatin1String(ChartFontFamily)) : surface.defaultFont;
+    titleFont.setFamily(QLatin1String(ChartFontFamily));
     titleFont.setWeight(QFont::Bold);
     titleFont.setItalic(false);
     titleFont.setUnderline(false);
@@ -160,11 +199,30 @@ PlotRect DrawChart(QPainter& p, const LogStore& store, const ChartSurface& surfa
     titleFont = WithCellHeight(titleFont, titleHeight, p.device());
     QFont bodyFont = titleFont;
     bodyFont.setWeight(QFont::Thin);
-    bodyFont = WithCellHeight(bodyFont, l.bodyFontHeight(surface.pageMode, titleHeight), p.device());
+    const int bodyHeight = l.bodyFontHeight(surface.pageMode, titleHeight);
+    bodyFont = WithCellHeight(bodyFont, bodyHeight, p.device());
+
+    // A chart with few pixels for its font (a small window, or a screen scaled
+    // up so that each pixel of the layout is several of the screen's) cannot
+    // hold the title, the header rows and the time labels at that size: the
+    // fonts then shrink until those fit, rather than cut them off or run them
+    // into one another. A chart with the room is drawn exactly as before.
+    const QString title = charttext::Title(store);
+    // The title keeps clear of the surface's outline on either side.
+    titleFont = FittedFont(titleFont, titleHeight, {{title, l.titleBox().width() - 6}}, p.device());
+    std::vector<FitText> bodyTexts{{charttext::Summary(store), l.rowBox(0).width() - 2}};
+    for (int c = 1; c <= channels; ++c)
+        bodyTexts.push_back({charttext::ChannelRow(store, c), l.rowBox(c).width() - 2});
+    // Neighbouring times lie W12 apart and dates twice that; a label needs
+    // a few pixels of its own either side.
+    const char* lastStamp = store.timestamp(n - 1);
+    bodyTexts.push_back({charttext::TimeLabel(lastStamp), l.W12i - 4});
+    bodyTexts.push_back({charttext::DateLabel(lastStamp), 2 * l.W12i - 4});
+    bodyFont = FittedFont(bodyFont, bodyHeight, bodyTexts, p.device());
 
     // Title band and header block.
     p.setFont(titleFont);
-    Text(p, l.titleBox(), Qt::AlignHCenter, charttext::Title(store));
+    Text(p, l.titleBox(), Qt::AlignHCenter, title);
     p.setFont(bodyFont);
     Text(p, l.rowBox(0), Qt::AlignLeft, charttext::Summary(store));
     for (int c = 1; c <= channels; ++c)

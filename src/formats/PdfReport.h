@@ -4,6 +4,7 @@
 
 #include "formats/WriteResult.h"
 #include "logdata/LogAnalysis.h"
+#include "logdata/RecordScope.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -13,6 +14,10 @@ class LogStore;
 class QIODevice;
 
 inline constexpr const char* PdfExportFailedMessage = "Failed to save to pdf file!";
+
+// The white border around each page, wide enough for any printer's
+// unprintable edge and for punching or binding.
+inline constexpr double PdfReportMarginMillimetres = 12;
 
 // ".pdf" is appended when the chosen file name holds no '.'.
 QString PdfExportPath(const QString& chosenPath);
@@ -28,15 +33,20 @@ QString ReportStampText(const QByteArray& stamp);
 QString ReportDurationText(int64_t seconds);
 
 // Writes both pages to the device (page 1 through the same routine as the
-// printed report, at its resolution). The summary names the logger, the
-// log's file, its first and last record, its record count and interval, the
-// per-channel statistics, the limits and excursions, each alarm rule with
-// whether and when it was raised and its time beyond, the SHA-256 of the
-// .logu file on disk (or that the log is not saved), madeAt, and lines for
-// "Reviewed by" and "Date". The PDF's title is the log's file name. False
-// when the PDF cannot be completed.
-bool WritePdfReport(QIODevice& device, LogStore& store, const LogLimits& limits, const QDateTime& madeAt);
+// printed report, at its resolution, within the margins). The summary opens
+// with the verdict against the limits (PASS or FAIL, and what was checked;
+// with no limit on a shown channel, that there was nothing to check) and
+// names the logger, the log's file, which part of the log is shown when it
+// is not all of it (scope), its first and last record, its record count and
+// interval, the per-channel statistics, the limits and excursions, each
+// alarm rule with whether and when it was raised and its time beyond, the
+// SHA-256 of the .logu file on disk (or that the log is not saved), madeAt,
+// and lines for "Reviewed by" and "Date". Each page ends with the log's file
+// name and "Page N of M". The PDF's title is the log's file name. False when
+// the PDF cannot be completed.
+bool WritePdfReport(QIODevice& device, LogStore& store, const LogLimits& limits, const QDateTime& madeAt,
+                    const RecordScope& scope = {});
 
 // Writes the report to path, replacing the old file only once it is complete.
 WriteResult ExportPdfReport(const QString& path, LogStore& store, const LogLimits& limits,
-                            const QDateTime& madeAt = QDateTime::currentDateTime());
+                            const QDateTime& madeAt = QDateTime::currentDateTime(), const RecordScope& scope = {});

@@ -423,3 +423,18 @@ LogSummary AnalyseLog(const LogStore& store, const LogLimits& limits)
         s.alarms = EvaluateRules(store, limits.rules, s.intervalSeconds);
     return s;
 }
+
+LimitVerdict JudgeLimits(const LogSummary& summary)
+{
+    if (summary.recordCount == 0)
+        return LimitVerdict::NothingToCheck;
+    bool checked = false;
+    for (const ChannelSummary& ch : summary.channel) {
+        if (!ch.present || !(ch.limitLow || ch.limitHigh))
+            continue;
+        checked = true;
+        if (ch.excursionsAbove > 0 || ch.excursionsBelow > 0)
+            return LimitVerdict::Fail;
+    }
+    return checked ? LimitVerdict::Pass : LimitVerdict::NothingToCheck;
+}

@@ -48,3 +48,11 @@ struct LogSummary {
 // One pass over the store's current records (after a zoom or query, the
 // narrowed ones).
 LogSummary AnalyseLog(const LogStore& store, const LogLimits& limits);
+
+// The shown records judged against the alarm limits.
+enum class LimitVerdict {
+    NothingToCheck,  // no records, or no shown channel has a limit
+    Pass,            // every shown channel with a limit stayed within it
+    Fail,            // a shown channel went beyond one of its limits
+};
+LimitVerdict JudgeLimits(const LogSummary& summary);

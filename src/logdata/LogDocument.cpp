@@ -64,6 +64,7 @@ LogDocument::LoadResult LogDocument::Open(const QString& path, OpenSource source
         store_.statsPending = true;
     else
         computeStatistics();
+    showWholeLog();
     announce(ChangeKind::Opened);
     return result;
 }
@@ -81,16 +82,30 @@ LogDocument::LoadResult LogDocument::Reload(ShortLogRead shortLog)
             return result;
     }
     computeStatistics();
+    showWholeLog();
     announce(ChangeKind::Reloaded);
     return result;
 }
 
-bool LogDocument::Narrow(int32_t first, int32_t end)
+void LogDocument::showWholeLog()
+{
+    scope_ = RecordScope{store_.recordCount};
+}
+
+bool LogDocument::narrowTo(int32_t first, int32_t end)
 {
     if (first >= end || first < 0 || uint32_t(end) > store_.recordCount)
         return false;
     store_.NarrowRecords(first, end);
     store_.statsPending = false;
+    return true;
+}
+
+bool LogDocument::Narrow(int32_t first, int32_t end)
+{
+    if (!narrowTo(first, end))
+        return false;
+    scope_.zoomed = true;
     announce(ChangeKind::Narrowed);
     return true;
 }
@@ -98,7 +113,13 @@ bool LogDocument::Narrow(int32_t first, int32_t end)
 bool LogDocument::NarrowToDates(int32_t from, int32_t to)
 {
     const DateRangeIndices range = FindDateRange(store_, from, to);
-    return range.found && Narrow(range.first, range.end);
+    if (!range.found || !narrowTo(range.first, range.end))
+        return false;
+    // A query of a zoomed log keeps what the zoom left: the zoom stays told.
+    scope_.queryFrom = from;
+    scope_.queryTo = to;
+    announce(ChangeKind::Narrowed);
+    return true;
 }
 
 void LogDocument::New()
@@ -106,12 +127,14 @@ void LogDocument::New()
     store_.recordCount = 0;
     store_.damagedFile = false;
     store_.ForgetUnsaved();
+    showWholeLog();
     announce(ChangeKind::Emptied);
 }
 
 void LogDocument::ClearRecords()
 {
     store_.recordCount = 0;
+    showWholeLog();
     announce(ChangeKind::Emptied);
 }
 
@@ -172,6 +195,7 @@ SaveLogResult LogDocument::TakeDownload(const QString& programFolder, const QStr
         QDir().mkpath(logFolder);
         saved = SaveDownloadedLog(store_, programFolder, now);
     }
+    showWholeLog();
     announce(ChangeKind::Downloaded);
     return saved;
 }

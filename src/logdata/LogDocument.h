@@ -3,6 +3,7 @@
 #pragma once
 
 #include "logdata/LogFile.h"
+#include "logdata/RecordScope.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -65,6 +66,10 @@ public:
     LogStore& store() { return store_; }
     const LogStore& store() const { return store_; }
 
+    // Which of the open log's records the store holds: set to the whole log
+    // when a log is read, read again or downloaded, and narrowed with it.
+    const RecordScope& scope() const { return scope_; }
+
     // Shown for a file of no bytes.
     static constexpr const char* EmptyDocumentText = InvalidDocumentFormatMessage;
     static constexpr const char* EmptyLogText = InvalidLogFormatMessage;
@@ -116,6 +121,10 @@ private:
     void announce(ChangeKind kind) { emit changed(kind); }
     LoadResult read(const QString& path, OpenSource source, ShortLogRead shortLog);
     void computeStatistics();
+    // The store holds the whole log.
+    void showWholeLog();
+    bool narrowTo(int32_t first, int32_t end);
 
     LogStore& store_;
+    RecordScope scope_;
 };

@@ -35,6 +35,32 @@ std::string UnitText(int8_t kind, uint8_t celsius)
     }
 }
 
+const char* KindName(int8_t kind)
+{
+    switch (kind) {
+    case 0: return "Temperature";
+    case 1: return "Humidity";
+    case 2: return "CO2";
+    case 3: return "Pressure";
+    case 4: return "Light";
+    case 6: return "Input";
+    case 8: return "Dew Point";
+    default: return "Value";
+    }
+}
+
+bool UnitTextNamesKind(int8_t kind)
+{
+    return kind == 8;
+}
+
+QString ReportUnitText(int8_t kind, uint8_t celsius)
+{
+    if (kind == 0 || kind == 8)
+        return celsius ? QStringLiteral("\u00b0C") : QStringLiteral("\u00b0F");
+    return QString::fromStdString(UnitText(kind, celsius));
+}
+
 void SetUnitTexts(LogStore& store)
 {
     for (int c = 0; c < 3; ++c)

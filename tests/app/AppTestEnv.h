@@ -13,9 +13,11 @@
 #include "support/StoreFixtures.h"
 
 #include <QFile>
+#include <QList>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +113,9 @@ public:
     // Stands in for the print dialog: sets up the printer and says whether
     // the user printed. Unset: the dialog is cancelled.
     std::function<bool(QPrinter&)> printChoice;
+    // The folders asked to be shown on the desktop, and whether that works.
+    QList<QUrl> shownFolders;
+    bool folderShown = true;
 
     void ShowMessage(QWidget*, const QString& text) override { messages << text; }
     void RunProgressMessage(QWidget*, const QString& firstText) override { messages << firstText; }
@@ -137,6 +142,11 @@ public:
         return exportChoice ? exportChoice(filter) : QString();
     }
     bool RunPrintDialog(QWidget*, QPrinter& printer) override { return printChoice && printChoice(printer); }
+    bool ShowFolder(const QUrl& folder) override
+    {
+        shownFolders << folder;
+        return folderShown;
+    }
 
 private:
     bool Ask(const QString& text)

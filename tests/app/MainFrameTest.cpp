@@ -11,7 +11,9 @@
 #include "panes/RecordTableModel.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +26,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QWhatsThis>
 
 namespace {
@@ -82,7 +85,7 @@ TEST_F(MainFrameTest, MenusInOrderWithTheirTexts)
     ASSERT_EQ(popups.size(), 4);
     const QStringList titles = {"File(&F)", "Logger(&L)", "View(&V)", "About(&A)"};
     const QList<QStringList> items = {
-        {"Open(&O)...\tCtrl+O", "Save As(&S)", "-", "Save To &Excel...\tCtrl+E", "Save To &Txt...\tCtrl+T",
+        {"Open(&O)...\tCtrl+O", "Save As(&S)", "Open Log &Folder", "-", "Save To &Excel...\tCtrl+E", "Save To &Txt...\tCtrl+T",
          "Save To &BMP...\tCtrl+J", "Save To PDF...", "Save To CSV...", "-", "Print(&P)...\tCtrl+P",
          "Print Preview(&V)", "Printer Setup(&R)...", "-", "File List", "-", "Exit(&X)\tCtrl+Q"},
         {"Connect(&C)", "Disconnect(&D)", "-", "Setup(&S)", "-", "Download(&L)", "Delete(&D)"},
@@ -98,6 +101,30 @@ TEST_F(MainFrameTest, MenusInOrderWithTheirTexts)
     for (QAction* popup : popups)
         for (QAction* a : popup->menu()->actions())
             EXPECT_FALSE(a->isCheckable()) << a->text().toStdString();
+}
+
+// File > Open Log Folder shows the Logfiles folder on the desktop, making it
+// again when it has gone; where nothing can show it, the user is told where
+// the logs are.
+TEST_F(MainFrameTest, OpenLogFolderShowsTheFolderOfTheDownloads)
+{
+    Start();
+    QAction* open = frame->action(cmd::OpenLogFolder);
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open->isEnabled());  // with no log and no logger as well
+    const QString folder = LogFolderPath(homePath());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    frame->OnCommand(cmd::OpenLogFolder);
+    ASSERT_EQ(dialogs.shownFolders.size(), 1);
+    EXPECT_EQ(dialogs.shownFolders[0], QUrl::fromLocalFile(folder));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+
+    dialogs.folderShown = false;
+    frame->OnCommand(cmd::OpenLogFolder);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("No file manager could show the log folder.")));
+    EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(folder))) << messages[0].toStdString();
 }
 
 TEST_F(MainFrameTest, ToolbarsInOneRowWithCaptionsUnderIcons)
@@ -204,6 +231,61 @@ TEST_F(MainFrameTest, ReadoutPanesShowTheirWidestTextsWhole)
     // Panes without a read-out keep their original widths.
     EXPECT_EQ(CMainFrame::StatusPaneWidth(1, frame->statusPane(1)->fontMetrics()), 16);
     EXPECT_EQ(CMainFrame::StatusPaneWidth(11, frame->statusPane(11)->fontMetrics()), 0);
+}
+
+// The panes are sized from the font in use, also when it changes after the
+// window was made (a screen of another scale, a larger desktop font), and a
+// window too narrow for every pane squeezes them rather than drawing one over
+// the next.
+TEST_F(MainFrameTest, StatusPanesFollowTheFontAndNeverOverlap)
+{
+    Start(QString(), true);
+    const QFont normal = frame->font();
+    QFont large = normal;
+    large.setPointSizeF(large.pointSizeF() * 2);
+    frame->setFont(large);
+    frame->resize(1900, 700);
+    QCoreApplication::processEvents();
+    frame->setPaneText(4, QStringLiteral(" 2011-03-08 14:05:30"));
+    frame->setPaneText(10, QStringLiteral("-3276.8 Dew Point(F)"));
+    QCoreApplication::processEvents();
+    for (int pane : {0, 2, 4, 10}) {
+        QLabel* label = frame->statusPane(pane);
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << label->text().toStdString() << " is cut in pane " << pane;
+    }
+
+    // A screen scaled up twice over is 640 pixels wide to the window where it
+    // has 1280. Where the panes' least widths fit, the connection state and
+    // the time stay whole; where they do not, the panes are cut, never overlaid.
+    const struct {
+        bool largeFont;
+        int width;
+        bool roomForLeast;
+    } cases[] = {{false, 640, true}, {true, 900, true}, {true, 640, false}};
+    for (const auto& k : cases) {
+        frame->setFont(k.largeFont ? large : normal);
+        frame->resize(k.width, 600);
+        QCoreApplication::processEvents();
+        const std::string where = (k.largeFont ? "large font at " : "normal font at ") + std::to_string(k.width);
+        const int barWidth = frame->statusPane(0)->parentWidget()->width();
+        EXPECT_LE(frame->width(), k.width + 1) << where;
+        for (int i = 0; i < CMainFrame::StatusPaneCount; ++i) {
+            const QRect pane = frame->statusPane(i)->geometry();
+            EXPECT_LE(pane.right(), barWidth) << "pane " << i << ", " << where;
+            if (i + 1 < CMainFrame::StatusPaneCount) {
+                EXPECT_LT(pane.right(), frame->statusPane(i + 1)->x())
+                    << "pane " << i << " runs into pane " << i + 1 << ", " << where;
+            }
+        }
+        if (!k.roomForLeast)
+            continue;
+        for (int pane : {2, 4}) {
+            QLabel* label = frame->statusPane(pane);
+            EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << "pane " << pane << ", " << where;
+        }
+    }
 }
 
 TEST_F(MainFrameTest, ConnectionPaneFollowsTheConnectRule)

@@ -109,6 +109,17 @@ TEST_F(ReportExportsTest, PdfIsTheReportAndItsSummaryWithTheLimits)
                                .toHex();
     EXPECT_TRUE(summary.contains(QString::fromLatin1(sha))) << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("12.5"))) << summary.toStdString();
+    EXPECT_FALSE(summary.contains(QStringLiteral("Records shown"))) << summary.toStdString();
+
+    // A zoomed chart's report says which part of the log it shows.
+    ZoomAcrossPlot(100, 300);
+    const uint32_t shown = app->data().store.recordCount;
+    ASSERT_LT(shown, 300u);
+    Export(cmd::SavePdf, file(QStringLiteral("zoomed.pdf")));
+    const QString zoomed = Poppler(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"),
+                                                                 file(QStringLiteral("zoomed.pdf")), QStringLiteral("-")});
+    EXPECT_TRUE(zoomed.contains(QRegularExpression(QStringLiteral("%1 of 300 records, .* \\(zoom\\)").arg(shown))))
+        << zoomed.toStdString();
 }
 
 TEST_F(ReportExportsTest, PdfThatCannotBeWrittenIsTold)

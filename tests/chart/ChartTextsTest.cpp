@@ -2,6 +2,7 @@
 #include "chart/ChartTexts.h"
 
 #include "logdata/LogStore.h"
+#include "logdata/Units.h"
 #include "support/StoreFixtures.h"
 
 #include <gtest/gtest.h>
@@ -28,27 +29,75 @@ TEST_F(ChartTextsTest, TitleAndSummary)
               "TOTAL LOGS:3, CHANNELS:3, BEGIN:2011-03-08 14:05:30, END:2011-03-08 16:05:30.");
 }
 
-TEST_F(ChartTextsTest, ChannelRowsNameChannelsByPosition)
+TEST_F(ChartTextsTest, ChannelRowsPrintTheStatistics)
 {
     store.maxValue[0] = 25.35f;
     store.minValue[0] = -0.04f;
     store.aveValue[0] = 123.456f;
     EXPECT_EQ(charttext::ChannelRow(store, 1),
               "CHANNEL 01,    Temperature(C),    MAX:25.4,    MIN:-0.0,    AVE:123.5");
-    // Channel 2 is "Humidity" whatever it measures; channel 3 only its unit.
-    store.unitText[1] = "PPM";
-    EXPECT_EQ(charttext::ChannelRow(store, 2), "CHANNEL 02,    Humidity(PPM),    MAX:22.0,    MIN:20.0,    AVE:21.0");
+    EXPECT_EQ(charttext::ChannelRow(store, 2), "CHANNEL 02,    Humidity(%RH),    MAX:22.0,    MIN:20.0,    AVE:21.0");
     EXPECT_EQ(charttext::ChannelRow(store, 3), "CHANNEL 03,    Dew Point(C),    MAX:32.0,    MIN:30.0,    AVE:31.0");
+    EXPECT_EQ(charttext::ChannelRow(store, 4), "");
 }
 
-TEST_F(ChartTextsTest, AxisTitlesNameChannelThreeFirstWithThreeChannels)
+// Each channel is named by what it measures, from the logger's type; channel
+// 3 by its unit text alone. The temperature and humidity logger's texts are
+// the ones the chart has always shown.
+TEST_F(ChartTextsTest, ChannelsAreNamedByTheirKinds)
 {
-    EXPECT_EQ(charttext::LeftAxisTitle(store), "Dew Point(C),    Temperature (C)");
-    EXPECT_EQ(charttext::RightAxisTitle(store), "Humidity (%RH)");
+    struct Case {
+        uint8_t type;
+        uint8_t celsius;
+        const char* labels[3];  // channels 1 … shown
+        const char* left;
+        const char* right;      // "" with one channel
+    };
+    const Case cases[] = {
+        {1, 1, {"Temperature(C)", "Humidity(%RH)"}, "Temperature (C)", "Humidity (%RH)"},
+        {3, 0, {"Temperature(F)", "Temperature(F)"}, "Temperature (F)", "Temperature (F)"},
+        {4, 1, {"CO2(PPM)"}, "CO2 (PPM)", ""},
+        {5, 1, {"CO2(PPM)", "Temperature(C)"}, "CO2 (PPM)", "Temperature (C)"},
+        {6, 1, {"Temperature(C)", "Temperature(C)", "I/O"}, "I/O,    Temperature (C)", "Temperature (C)"},
+        {7, 1, {"Temperature(C)", "Input(I/O)"}, "Temperature (C)", "Input (I/O)"},
+        {9, 1, {"Pressure(mBar)", "Temperature(C)"}, "Pressure (mBar)", "Temperature (C)"},
+        {10, 1, {"Value(UN)"}, "Value (UN)", ""},
+        {0, 0, {"Temperature(F)", "Humidity(%RH)", "Dew Point(F)"}, "Dew Point(F),    Temperature (F)",
+         "Humidity (%RH)"},
+    };
+    for (const Case& k : cases) {
+        const LoggerTypeRow row = LookupLoggerType(k.type);
+        store.channelCount = uint32_t(row.channelCount);
+        for (int c = 0; c < 3; ++c)
+            store.channelKind[c] = row.kind[c];
+        store.celsius = k.celsius;
+        SetUnitTexts(store);
+        for (int c = 1; c <= row.channelCount; ++c) {
+            EXPECT_EQ(charttext::ChannelLabel(store, c), k.labels[c - 1]) << "type " << int(k.type) << " ch" << c;
+            EXPECT_TRUE(charttext::ChannelRow(store, c).startsWith(QStringLiteral("CHANNEL 0%1,    %2,    MAX:")
+                                                                      .arg(c)
+                                                                      .arg(QLatin1String(k.labels[c - 1]))))
+                << charttext::ChannelRow(store, c).toStdString();
+        }
+        EXPECT_EQ(charttext::LeftAxisTitle(store), k.left) << "type " << int(k.type);
+        if (row.channelCount > 1) {
+            EXPECT_EQ(charttext::RightAxisTitle(store), k.right) << "type " << int(k.type);
+        }
+    }
+}
+
+// A file may give any channel any kind: a dew point on channel 1 is named by
+// its unit text, as on channel 3, and an unknown code is a plain value.
+TEST_F(ChartTextsTest, KindsOutsideTheTypeTableStillGetNames)
+{
+    store.channelKind[0] = 8;
+    store.channelKind[1] = -1;
     store.channelCount = 2;
-    EXPECT_EQ(charttext::LeftAxisTitle(store), "Temperature (C)");
-    store.channelCount = 9;  // damaged: drawn as three channels, titled so too
-    EXPECT_EQ(charttext::LeftAxisTitle(store), "Dew Point(C),    Temperature (C)");
+    SetUnitTexts(store);
+    EXPECT_EQ(charttext::ChannelLabel(store, 1), "Dew Point(C)");
+    EXPECT_EQ(charttext::LeftAxisTitle(store), "Dew Point(C)");
+    EXPECT_EQ(charttext::ChannelLabel(store, 2), "Value(UN)");
+    EXPECT_EQ(charttext::RightAxisTitle(store), "Value (UN)");
 }
 
 TEST_F(ChartTextsTest, TimeDateAndValueLabels)

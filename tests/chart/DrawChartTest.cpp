@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -238,6 +240,69 @@ TEST(DrawChartTest, PageTextGrowsWithThePageScreenTextDoesNot)
     EXPECT_GT(smallPage, 10);
     EXPECT_NEAR(double(largePage) / smallPage, 2.0, 0.25);
     EXPECT_EQ(titleInk(QSize(800, 600), false), titleInk(QSize(1600, 1200), false));
+}
+
+// Pixels of the area with any trace of the thin text: darker than the
+// background by more than its anti-aliased edges.
+int CountTrace(const QImage& image, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += qGray(image.pixel(x, y)) < 225;
+    return count;
+}
+
+// Columns of the area holding text: the first and the last, or -1 for none.
+std::pair<int, int> InkColumns(const QImage& image, const QRect& area)
+{
+    int first = -1, last = -1;
+    for (int x = area.left(); x <= area.right(); ++x)
+        if (CountTrace(image, QRect(x, area.top(), 1, area.height())) > 0) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    return {first, last};
+}
+
+// A chart with few pixels for its font (a small window, or a screen scaled up
+// twice over) keeps its title, header rows and time labels whole and apart:
+// no text runs to the edge of its box, and neighbouring times have blank
+// columns between them.
+TEST(DrawChartTest, NarrowChartKeepsItsTextsWholeAndApart)
+{
+    LogStore store;
+    fixtures::FillStore(store, 2, 300, [](int c, uint32_t i) { return c == 1 ? 20.0f + float(i % 9) : 55.0f; },
+                        "WAREHOUSE", "WH00000417", "20261212000000", 900);
+    store.ComputeStatistics();
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(13);
+    for (int width : {300, 360, 430}) {
+        const QSize size(width, 500);
+        const QImage image = RenderChartImage(store, size, font, QImage::Format_RGB32);
+        const ChartLayout l = ChartLayout::ForStore(QRect(QPoint(0, 0), size), store);
+        for (int row = 0; row <= 2; ++row) {
+            const QRect box = l.rowBox(row);
+            const auto [first, last] = InkColumns(image, box);
+            EXPECT_GE(first, box.left()) << "row " << row << " at " << width;
+            EXPECT_LT(last, box.right() - 1) << "row " << row << " is cut off at " << width;
+        }
+        // Inside the surface's outline.
+        const QRect title = l.titleBox().adjusted(2, 2, -2, -2);
+        const auto [titleFirst, titleLast] = InkColumns(image, title);
+        EXPECT_GT(titleFirst, title.left()) << "the title is cut off at " << width;
+        EXPECT_LT(titleLast, title.right()) << "the title is cut off at " << width;
+        // Two neighbouring times, each centred on its tick, are apart when
+        // the columns halfway between the ticks are blank in the times' band
+        // (below the frame, above any date).
+        const int bandBottom = std::max(TruncPixel(l.PB + l.labelH / 3), l.PB + 10);
+        for (int m = 0; m + 5 <= ChartLayout::TimeTicks; m += 5) {
+            const int halfway = (l.timeTickX(m) + l.timeTickX(m + 5)) / 2;
+            const bool gap = CountTrace(image, QRect(halfway - 1, l.PB + 4, 3, bandBottom - l.PB - 4)) == 0;
+            EXPECT_TRUE(gap) << "the times at ticks " << m << " and " << m + 5 << " touch at " << width;
+        }
+    }
 }
 
 // In a small window the axis titles stay whole and clear of the labels: the

@@ -3,6 +3,7 @@
 #include "formats/PdfReport.h"
 #include "logdata/LogFile.h"
 #include "logdata/LogStore.h"
+#include "logdata/Units.h"
 #include "support/GuiTestSupport.h"
 #include "support/StoreFixtures.h"
 
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,7 +23,7 @@ namespace {
 bool PopplerAvailable()
 {
     return QFile::exists(QStringLiteral("/usr/bin/pdftotext")) && QFile::exists(QStringLiteral("/usr/bin/pdftoppm")) &&
-           QFile::exists(QStringLiteral("/usr/bin/pdfinfo"));
+           QFile::exists(QStringLiteral("/usr/bin/pdfinfo")) && QFile::exists(QStringLiteral("/usr/bin/pdffonts"));
 }
 
 QByteArray RunTool(const QString& program, const QStringList& args)
@@ -112,12 +114,12 @@ TEST_F(PdfReportTest, TwoPagesWithTheSummaryAndTheLogsDigest)
     // CH1: MAX 10.0 first at 08:30, MIN 4.5 at 08:50, two runs above 8 (three
     // records, 15 minutes), first at 08:10; CH2: one run below 40, 10 minutes.
     const QRegularExpression ch1Stats(
-        QStringLiteral("CH1\\s+C\\s+10\\.0\\s+2024-03-05 08:30:00\\s+4\\.5\\s+2024-03-05 08:50:00\\s+6\\.5\\s+6\\.\\d"));
+        QStringLiteral("CH1 Temperature\\s+\u00b0C\\s+10\\.0\\s+2024-03-05 08:30:00\\s+4\\.5\\s+2024-03-05 08:50:00\\s+6\\.5\\s+6\\.\\d"));
     EXPECT_TRUE(summary.contains(ch1Stats)) << text;
     const QRegularExpression ch1Limits(
-        QStringLiteral("CH1\\s+2\\s+8\\s+2\\s+00:15:00\\s+2024-03-05 08:10:00\\s+0\\s+00:00:00\\s+-\\s*\\n"));
+        QStringLiteral("CH1 Temperature\\s+2 \u00b0C\\s+8 \u00b0C\\s+2\\s+00:15:00\\s+2024-03-05 08:10:00\\s+0\\s+00:00:00\\s+-\\s*\\n"));
     EXPECT_TRUE(summary.contains(ch1Limits)) << text;
-    const QRegularExpression ch2Limits(QStringLiteral("CH2\\s+40\\s+-\\s+-\\s+-\\s+-\\s+1\\s+00:10:00\\s+2024-03-05 08:25:00"));
+    const QRegularExpression ch2Limits(QStringLiteral("CH2 Humidity\\s+40 %RH\\s+-\\s+-\\s+-\\s+-\\s+1\\s+00:10:00\\s+2024-03-05 08:25:00"));
     EXPECT_TRUE(summary.contains(ch2Limits)) << text;
 
     // Both pages drawn: ink on each, the chart's coloured curves on the first.
@@ -207,6 +209,7 @@ TEST_F(PdfReportTest, UnsavedLogAndNoLimitsAreSaidPlainly)
     EXPECT_TRUE(summary.contains(QStringLiteral("The log has not been saved to a file."))) << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("No alarm limits are set for this logger."))) << summary.toStdString();
     EXPECT_FALSE(summary.contains(QStringLiteral("Alarm rules"))) << "no rules, no rules section";
+    EXPECT_FALSE(summary.contains(QStringLiteral("PASS"))) << summary.toStdString();
 }
 
 TEST_F(PdfReportTest, UnreadableLogFileIsNamedNotHashed)
@@ -217,6 +220,154 @@ TEST_F(PdfReportTest, UnreadableLogFileIsNamedNotHashed)
     const QString pdf = dir.filePath(QStringLiteral("gone.pdf"));
     ASSERT_TRUE(ExportPdfReport(pdf, store, limits, madeAt).ok);
     EXPECT_TRUE(PageText(pdf, 2).contains(QStringLiteral("The log file cannot be read")));
+}
+
+// The pages as a reader holds them: a white margin of at least 10 mm on every
+// side of both pages, one family of type throughout, and each page numbered.
+TEST_F(PdfReportTest, PagesHaveMarginsOneFamilyAndNumbers)
+{
+    if (!PopplerAvailable())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    const QString pdf = dir.filePath(QStringLiteral("pages.pdf"));
+    ASSERT_TRUE(ExportPdfReport(pdf, store, limits, madeAt).ok);
+
+    constexpr int Dpi = 50;
+    const int margin = int(10.0 / 25.4 * Dpi);  // 10 mm in pixels, rounded down
+    const QString prefix = dir.filePath(QStringLiteral("margin"));
+    RunTool(QStringLiteral("/usr/bin/pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(Dpi), pdf, prefix});
+    for (int page = 1; page <= 2; ++page) {
+        const QImage image(QStringLiteral("%1-%2.png").arg(prefix).arg(page));
+        ASSERT_FALSE(image.isNull()) << page;
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const bool border = x < margin || y < margin || x >= image.width() - margin ||
+                                    y >= image.height() - margin;
+                inked += border && qGray(image.pixel(x, y)) < 250;
+            }
+        EXPECT_EQ(inked, 0) << "page " << page << " has ink within 10 mm of its edge";
+        EXPECT_TRUE(PageText(pdf, page).contains(QStringLiteral("Page %1 of 2").arg(page))) << page;
+    }
+
+    // pdffonts lists each embedded face, "ABCDEF+DejaVuSans-Bold": the part
+    // before the style is the family.
+    const QStringList lines = QString::fromUtf8(RunTool(QStringLiteral("/usr/bin/pdffonts"), {pdf})).split(QLatin1Char('\n'));
+    QSet<QString> families;
+    for (int k = 2; k < lines.size(); ++k) {
+        QString name = lines[k].section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+        if (name.isEmpty())
+            continue;
+        name = name.section(QLatin1Char('+'), -1).section(QLatin1Char('-'), 0, 0);
+        families.insert(name);
+    }
+    EXPECT_EQ(families.size(), 1) << QStringList(families.values()).join(QLatin1Char(' ')).toStdString();
+}
+
+// The summary opens with the verdict: FAIL with where the records went beyond
+// a limit, PASS with what was checked, and no verdict where there was no limit
+// on a shown channel to check.
+TEST_F(PdfReportTest, VerdictAgainstTheLimits)
+{
+    if (!PopplerAvailable())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    LogLimits within;
+    within.channel[0].low = 0.0;
+    within.channel[0].high = 20.0;
+    LogLimits notShown;  // a third channel the log does not have
+    notShown.channel[2].high = 1.0;
+    const struct {
+        const char* what;
+        LogLimits limits;
+        const char* verdict;  // "" for none
+        QStringList said;
+    } cases[] = {
+        {"beyond", limits, "FAIL",
+         {QStringLiteral("Checked the 12 records shown against the alarm limits:"),
+          QStringLiteral("CH1 Temperature (low 2 \u00b0C, high 8 \u00b0C): 2 time(s) above 8 \u00b0C, first at "
+                         "2024-03-05 08:10:00."),
+          QStringLiteral("CH2 Humidity (low 40 %RH): 1 time(s) below 40 %RH, first at 2024-03-05 08:25:00.")}},
+        {"within", within, "PASS",
+         {QStringLiteral("CH1 Temperature (low 0 \u00b0C, high 20 \u00b0C): within the limits."),
+          QStringLiteral("CH2 Humidity: no alarm limits, not checked.")}},
+        {"none", LogLimits{}, "", {QStringLiteral("nothing to check")}},
+        {"not shown", notShown, "", {QStringLiteral("nothing to check")}},
+    };
+    for (const auto& k : cases) {
+        const QString pdf = dir.filePath(QStringLiteral("verdict-%1.pdf").arg(QLatin1String(k.what)));
+        ASSERT_TRUE(ExportPdfReport(pdf, store, k.limits, madeAt).ok) << k.what;
+        // Without -layout each line of the page comes out whole.
+        const QString text = QString::fromUtf8(RunTool(
+            QStringLiteral("/usr/bin/pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), pdf, QStringLiteral("-")}));
+        for (const QString& word : {QStringLiteral("PASS"), QStringLiteral("FAIL")})
+            EXPECT_EQ(text.contains(word), word == QLatin1String(k.verdict)) << k.what << ": " << text.toStdString();
+        for (const QString& line : k.said)
+            EXPECT_TRUE(text.simplified().contains(line)) << k.what << ": " << line.toStdString() << " missing in\n"
+                                                          << text.toStdString();
+    }
+}
+
+// A zoomed or queried log says so on both pages; the whole log does not.
+TEST_F(PdfReportTest, PartOfTheLogShownIsSaid)
+{
+    if (!PopplerAvailable())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    const QString whole = dir.filePath(QStringLiteral("whole.pdf"));
+    ASSERT_TRUE(ExportPdfReport(whole, store, limits, madeAt, RecordScope{12}).ok);
+    EXPECT_FALSE(PageText(whole, 2).contains(QStringLiteral("Records shown")));
+    EXPECT_FALSE(PageText(whole, 1).contains(QStringLiteral(" of 12 records")));
+
+    store.NarrowRecords(2, 8);
+    const QString part = dir.filePath(QStringLiteral("part.pdf"));
+    ASSERT_TRUE(ExportPdfReport(part, store, limits, madeAt, RecordScope{12, true}).ok);
+    const QString shown = QStringLiteral("6 of 12 records, 2024-03-05 08:10:00 to 2024-03-05 08:35:00 (zoom)");
+    EXPECT_TRUE(PageText(part, 1).contains(shown)) << PageText(part, 1).toStdString();
+    const QString summary = PageText(part, 2);
+    EXPECT_TRUE(summary.contains(QRegularExpression(QStringLiteral("Records shown\\s+") + QRegularExpression::escape(shown))))
+        << summary.toStdString();
+}
+
+// The chart page names channels by what they measure, as the summary does:
+// a dual-temperature logger in °F and a CO2 logger.
+TEST_F(PdfReportTest, ChannelsAreNamedByTheirKinds)
+{
+    if (!PopplerAvailable())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    const struct {
+        const char* what;
+        uint32_t channels;
+        int8_t kinds[2];
+        uint8_t celsius;
+        QStringList chartPage, summaryPage;
+        const char* never;
+    } cases[] = {
+        {"dual", 2, {0, 0}, 0,
+         {QStringLiteral("CHANNEL 01,\\s+Temperature\\(F\\),"), QStringLiteral("CHANNEL 02,\\s+Temperature\\(F\\),"),
+          QStringLiteral("Temperature \\(F\\)[\\s\\S]*Temperature \\(F\\)")},
+         {QStringLiteral("CH2 Temperature\\s+\u00b0F\\s+60\\.0"), QStringLiteral("CH1 Temperature\\s+2 \u00b0F")},
+         "Humidity"},
+        {"co2", 1, {2, 0}, 1,
+         {QStringLiteral("CHANNEL 01,\\s+CO2\\(PPM\\),"), QStringLiteral("CO2 \\(PPM\\)")},
+         {QStringLiteral("CH1 CO2\\s+PPM\\s+10\\.0"), QStringLiteral("CH1 CO2\\s+2 PPM\\s+8 PPM")},
+         "Temperature"},
+    };
+    for (const auto& k : cases) {
+        store.channelCount = k.channels;
+        store.channelKind[0] = k.kinds[0];
+        store.channelKind[1] = k.kinds[1];
+        store.celsius = k.celsius;
+        SetUnitTexts(store);
+        store.ComputeStatistics();
+        const QString pdf = dir.filePath(QStringLiteral("%1.pdf").arg(QLatin1String(k.what)));
+        ASSERT_TRUE(ExportPdfReport(pdf, store, limits, madeAt).ok) << k.what;
+        const QString chart = PageText(pdf, 1), summary = PageText(pdf, 2);
+        for (const QString& pattern : k.chartPage)
+            EXPECT_TRUE(chart.contains(QRegularExpression(pattern))) << k.what << ": " << pattern.toStdString()
+                                                                     << " missing in\n" << chart.toStdString();
+        for (const QString& pattern : k.summaryPage)
+            EXPECT_TRUE(summary.contains(QRegularExpression(pattern))) << k.what << ": " << pattern.toStdString()
+                                                                       << " missing in\n" << summary.toStdString();
+        EXPECT_FALSE((chart + summary).contains(QLatin1String(k.never))) << k.what;
+    }
 }
 
 TEST(PdfReportTexts, StampsAndDurations)

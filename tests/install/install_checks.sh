@@ -20,6 +20,74 @@ trap 'rm -rf "$work"' EXIT
 # The value of KEY in the [Desktop Entry] group of FILE.
 desktop_value() { sed -n "s/^$2=//p" "$1" | head -n 1; }
 
+# The text of FILE (or of standard input with -) names what the program
+# offers beyond the chart: the PDF report, the CSV export, alarm limits and
+# the Summary. WHAT names the text in the failures.
+check_features_named() {
+    local file=$1 what=$2 text
+    text=$(cat "$file")
+    grep -q 'PDF' <<<"$text" || fail "$what does not mention the PDF report"
+    grep -q 'CSV' <<<"$text" || fail "$what does not mention the CSV export"
+    grep -qi 'alarm limits' <<<"$text" || fail "$what does not mention alarm limits"
+    grep -q 'Summary' <<<"$text" || fail "$what does not mention the Summary"
+}
+
+# The documentation folder DIR holds what Debian policy asks for: the
+# copyright in the machine-readable format (uncompressed), and the changelog
+# of this native package as changelog.gz, compressed without a name or time
+# stamp, its newest entry the project's version.
+check_doc_folder() {
+    local dir=$1
+    local copyright=$dir/copyright changelog=$dir/changelog.gz
+    if [ ! -f "$copyright" ]; then
+        fail "$dir lacks copyright"
+    else
+        [ "$(head -n 1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] \
+            || fail "copyright does not start with the copyright format's Format line"
+        # Every Files paragraph has Copyright and License, and each license
+        # it names has its text: in that paragraph or in a paragraph of its own.
+        awk '
+            BEGIN { RS = ""; FS = "\n" }
+            {
+                files = 0; copyright = 0; license = ""; text = 0
+                for (i = 1; i <= NF; i++) {
+                    if ($i ~ /^Files: /) files = 1
+                    if ($i ~ /^Copyright: /) copyright = 1
+                    if ($i ~ /^License: /) { license = substr($i, 10); sub(/[ \t]+$/, "", license) }
+                    else if (license != "" && $i ~ /^ /) text = 1
+                }
+                if (files) {
+                    if (!copyright || license == "") { print "a Files paragraph lacks Copyright or License"; bad = 1 }
+                    if (!text) named[license] = 1
+                    anyFiles = 1
+                } else if (license != "" && text) {
+                    given[license] = 1
+                }
+            }
+            END {
+                if (!anyFiles) { print "no Files paragraph"; bad = 1 }
+                for (l in named) if (!(l in given)) { print "no text for the license " l; bad = 1 }
+                exit bad
+            }' "$copyright" >"$work/copyright.log" || fail "copyright: $(tr '\n' ' ' <"$work/copyright.log")"
+        grep -q '^Files: \*' "$copyright" || fail "copyright has no Files: * paragraph"
+        file -b "$copyright" | grep -q text || fail "copyright is not plain text"
+    fi
+    if [ ! -f "$changelog" ]; then
+        fail "$dir lacks changelog.gz"
+    else
+        gzip -t "$changelog" 2>/dev/null || fail "changelog.gz is not gzip data"
+        # Bytes 4-7 of a gzip header hold the time stamp: 0 with gzip -n.
+        [ "$(od -An -tu4 -j4 -N4 "$changelog" | tr -d ' ')" = 0 ] || fail "changelog.gz keeps a time stamp (gzip -n)"
+        zcat "$changelog" >"$work/changelog"
+        [ "$(dpkg-parsechangelog -l "$work/changelog" -S Source 2>/dev/null)" = tessaview ] \
+            || fail "changelog.gz is not a changelog of the package tessaview"
+        [ "$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>/dev/null)" = "$version" ] \
+            || fail "changelog.gz's newest entry is not version $version"
+    fi
+    # A native package has no separate Debian changelog.
+    [ ! -e "$dir/changelog.Debian.gz" ] || fail "$dir holds changelog.Debian.gz besides changelog.gz"
+}
+
 # Installs the build into a fresh prefix and prints that prefix.
 install_into() {
     local prefix=$work/$1
@@ -48,6 +116,8 @@ check_metainfo() {
     appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects $metainfo"
     grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" \
         || fail "the metainfo does not launch $app_id.desktop"
+    sed -n '/<description>/,/<\/description>/p' "$metainfo" >"$work/description.txt"
+    check_features_named "$work/description.txt" "the metainfo's description"
     # The newest release is the project's version.
     local newest
     newest=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d'"' -f2)
@@ -77,6 +147,8 @@ check_man_pages() {
     for page in tessaview.1 tessaview-cli.1; do
         warnings=$(groff -t -man -ww -z -Tutf8 "$source_dir/resources/man/$page" 2>&1)
         [ -z "$warnings" ] || fail "groff warns about $page: $warnings"
+        sed 's/\\-/-/g; s/\\f[BIRP]//g' "$source_dir/resources/man/$page" >"$work/page.txt"
+        check_features_named "$work/page.txt" "$page"
     done
     local cli=$build_dir/cli/tessaview-cli gui=$build_dir/src/app/tessaview
     if [ -x "$cli" ]; then
@@ -107,6 +179,7 @@ check_tree() {
         share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml
         share/mime/packages/tessaview.xml
         share/man/man1/tessaview.1.gz share/man/man1/tessaview-cli.1.gz
+        share/doc/tessaview/copyright share/doc/tessaview/changelog.gz
     )
     for f in "${expected[@]}"; do
         [ -f "$prefix/$f" ] || fail "the install lacks $f"
@@ -137,6 +210,8 @@ check_tree() {
     # The mime package parses, and *.logu maps to the log type.
     update-mime-database "$prefix/share/mime" >"$work/mime.log" 2>&1 || { cat "$work/mime.log" >&2; fail "update-mime-database fails"; }
     grep -q "$mime_type:\*\.logu" "$prefix/share/mime/globs2" 2>/dev/null || fail "*.logu is not $mime_type in the mime database"
+    need dpkg-parsechangelog
+    check_doc_folder "$prefix/share/doc/tessaview"
     # The manual pages are compressed roff.
     for page in tessaview.1 tessaview-cli.1; do
         zcat "$prefix/share/man/man1/$page.gz" | grep -q '^\.TH ' || fail "$page.gz is no manual page"
@@ -183,6 +258,8 @@ check_package() {
     [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "the package is not for $arch"
     [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "the package names no maintainer"
     dpkg-deb -f "$deb" Description | grep -q "data loggers" || fail "the package's description is missing"
+    dpkg-deb -f "$deb" Description >"$work/package-description.txt"
+    check_features_named "$work/package-description.txt" "the package's description"
     # dpkg-shlibdeps found the libraries the programs use.
     local depends
     depends=$(dpkg-deb -f "$deb" Depends)
@@ -198,12 +275,16 @@ check_package() {
              usr/share/applications/$app_id.desktop usr/share/metainfo/$app_id.metainfo.xml \
              usr/share/mime/packages/tessaview.xml usr/share/icons/hicolor/48x48/apps/tessaview.png \
              usr/share/icons/hicolor/256x256/mimetypes/application-x-tessaview-log.png \
-             usr/share/man/man1/tessaview.1.gz usr/share/man/man1/tessaview-cli.1.gz; do
+             usr/share/man/man1/tessaview.1.gz usr/share/man/man1/tessaview-cli.1.gz \
+             usr/share/doc/tessaview/copyright usr/share/doc/tessaview/changelog.gz; do
         grep -qx "\./$f" "$work/contents.txt" || fail "the package lacks /$f"
     done
     local bins
     bins=$(grep -E '^\./usr/bin/.' "$work/contents.txt" | sort | tr '\n' ' ')
     [ "$bins" = "./usr/bin/tessaview ./usr/bin/tessaview-cli " ] || fail "the package's /usr/bin holds '$bins'"
+    need dpkg-parsechangelog
+    dpkg-deb -x "$deb" "$work/unpacked" || fail "dpkg-deb cannot unpack the package"
+    check_doc_folder "$work/unpacked/usr/share/doc/tessaview"
     # Everything belongs to root, as in any Debian package.
     dpkg-deb -c "$deb" | awk '$2 != "root/root" { bad = 1 } END { exit bad }' || fail "the package holds files not owned by root"
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -154,6 +155,43 @@ TEST(LogAnalysisTest, OneSidedLimitsAndUnsetLimits)
 
     EXPECT_FALSE(LogLimits{}.any());
     EXPECT_TRUE(limits.any());
+}
+
+// PASS needs a limit to have been checked: limits only on a channel that is
+// not shown, or no limits at all, leave nothing to judge.
+TEST(LogAnalysisTest, VerdictAgainstTheLimits)
+{
+    LogStore store;
+    // Channel 1 from 0 to 3, channel 2 from 50 to 110.
+    FillStore(store, 2, 4, [](int c, uint32_t i) { return c == 1 ? float(i) : 50.0f + 20.0f * float(i); });
+    const struct {
+        const char* what;
+        int channel;  // 1 … 3, 0 for no limit
+        std::optional<double> low, high;
+        LimitVerdict verdict;
+    } cases[] = {
+        {"no limits", 0, {}, {}, LimitVerdict::NothingToCheck},
+        {"a limit on a channel not shown", 3, -5.0, 5.0, LimitVerdict::NothingToCheck},
+        {"within both sides", 1, 0.0, 3.0, LimitVerdict::Pass},
+        {"one side, within", 2, {}, 110.0, LimitVerdict::Pass},
+        {"above the high limit", 2, {}, 100.0, LimitVerdict::Fail},
+        {"below the low limit", 1, 0.5, {}, LimitVerdict::Fail},
+    };
+    for (const auto& k : cases) {
+        LogLimits limits;
+        if (k.channel > 0) {
+            limits.channel[k.channel - 1].low = k.low;
+            limits.channel[k.channel - 1].high = k.high;
+        }
+        EXPECT_EQ(JudgeLimits(AnalyseLog(store, limits)), k.verdict) << k.what;
+    }
+    // One channel within and another beyond fails the log.
+    LogLimits both;
+    both.channel[0].high = 10.0;
+    both.channel[1].low = 60.0;
+    EXPECT_EQ(JudgeLimits(AnalyseLog(store, both)), LimitVerdict::Fail);
+    store.recordCount = 0;
+    EXPECT_EQ(JudgeLimits(AnalyseLog(store, both)), LimitVerdict::NothingToCheck);
 }
 
 TEST(LogAnalysisTest, IntervalIsTheMostCommonGap)

@@ -230,6 +230,45 @@ TEST_F(LogDocumentTest, NarrowThenReloadGivesTheWholeLogBack)
     EXPECT_EQ(std::string(store->timestamp(0), TimestampLength), "20110308140000");
 }
 
+// The document knows which part of the log the store holds, for the reports
+// to say so: the whole log, a date query, a zoom, or a zoom within a query.
+TEST_F(LogDocumentTest, ScopeSaysWhichPartOfTheLogIsShown)
+{
+    // 30 records an hour apart: 2011-03-08 14:00 to 2011-03-09 19:00.
+    ASSERT_TRUE(document->Open(WriteLog(QStringLiteral("DAYS.logu"), 30), LogDocument::OpenSource::Document).ok());
+    EXPECT_EQ(document->scope().logRecords, 30u);
+    EXPECT_FALSE(document->scope().narrowed());
+    EXPECT_EQ(RecordScopeText(document->scope(), *store), QString());
+
+    ASSERT_TRUE(document->NarrowToDates(20110309, 20110309));
+    EXPECT_EQ(RecordScopeText(document->scope(), *store), QStringLiteral("20 of 30 records, 2011-03-09 (date query)"));
+    // A query that finds nothing leaves both the records and what is said of them.
+    EXPECT_FALSE(document->NarrowToDates(20120101, 20120102));
+    EXPECT_EQ(store->recordCount, 20u);
+    ASSERT_TRUE(document->Narrow(2, 4));
+    EXPECT_EQ(RecordScopeText(document->scope(), *store),
+              QStringLiteral("2 of 30 records, 2011-03-09 02:00:00 to 2011-03-09 03:00:00 "
+                             "(zoom within the date query 2011-03-09)"));
+
+    ASSERT_TRUE(document->Reload().ok());
+    EXPECT_FALSE(document->scope().narrowed());
+    ASSERT_TRUE(document->NarrowToDates(20110308, 20110309));
+    EXPECT_EQ(RecordScopeText(document->scope(), *store),
+              QStringLiteral("30 of 30 records, 2011-03-08 to 2011-03-09 (date query)"));
+    ASSERT_TRUE(document->Reload().ok());
+    ASSERT_TRUE(document->Narrow(0, 1));
+    EXPECT_EQ(RecordScopeText(document->scope(), *store),
+              QStringLiteral("1 of 30 records, 2011-03-08 14:00:00 to 2011-03-08 14:00:00 (zoom)"));
+
+    // A download and the empty document are whole logs of their own.
+    Download(12, Path(QStringLiteral("program/")));
+    EXPECT_EQ(document->scope().logRecords, 12u);
+    EXPECT_FALSE(document->scope().narrowed());
+    document->New();
+    EXPECT_EQ(document->scope().logRecords, 0u);
+    EXPECT_FALSE(document->scope().narrowed());
+}
+
 TEST_F(LogDocumentTest, ReloadOfAGoneFileKeepsWhatIsShown)
 {
     OpenPrevious();

@@ -52,14 +52,31 @@ TEST(UnitsTest, KindTable)
         int kind;
         uint8_t celsius;
         const char* text;
+        const char* name;
+        const char* reportUnit;
     } cases[] = {
-        {0, 1, "C"},   {0, 0, "F"},   {0, 0x80, "C"},  {1, 0, "%RH"}, {2, 1, "PPM"},
-        {3, 1, "mBar"}, {4, 1, "Lux"}, {5, 1, "UN"},   {6, 0, "I/O"}, {7, 1, "UN"},
-        {8, 1, "Dew Point(C)"},        {8, 0, "Dew Point(F)"},         {9, 1, "UN"},
-        {-1, 1, "UN"}, {-128, 0, "UN"}, {127, 1, "UN"},
+        {0, 1, "C", "Temperature", "\u00b0C"},
+        {0, 0, "F", "Temperature", "\u00b0F"},
+        {0, 0x80, "C", "Temperature", "\u00b0C"},
+        {1, 0, "%RH", "Humidity", "%RH"},
+        {2, 1, "PPM", "CO2", "PPM"},
+        {3, 1, "mBar", "Pressure", "mBar"},
+        {4, 1, "Lux", "Light", "Lux"},
+        {5, 1, "UN", "Value", "UN"},
+        {6, 0, "I/O", "Input", "I/O"},
+        {7, 1, "UN", "Value", "UN"},
+        {8, 1, "Dew Point(C)", "Dew Point", "\u00b0C"},
+        {8, 0, "Dew Point(F)", "Dew Point", "\u00b0F"},
+        {9, 1, "UN", "Value", "UN"},
+        {-1, 1, "UN", "Value", "UN"},
+        {-128, 0, "UN", "Value", "UN"},
+        {127, 1, "UN", "Value", "UN"},
     };
-    for (const auto& k : cases)
+    for (const auto& k : cases) {
         EXPECT_EQ(UnitText(int8_t(k.kind), k.celsius), k.text) << "kind " << k.kind << " celsius " << int(k.celsius);
+        EXPECT_STREQ(KindName(int8_t(k.kind)), k.name) << "kind " << k.kind;
+        EXPECT_EQ(ReportUnitText(int8_t(k.kind), k.celsius), QString::fromUtf8(k.reportUnit)) << "kind " << k.kind;
+    }
 }
 
 TEST(UnitsTest, SetUnitTextsSetsAllThreeWhateverTheChannelCount)
