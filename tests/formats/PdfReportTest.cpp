@@ -152,11 +152,11 @@ TEST_F(PdfReportTest, AlarmRulesFollowTheLimitsWithWhenEachWasRaised)
     const std::string text = summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("Alarm rules"))) << text;
     const char* rows[] = {
-        "CH1\\s+above 8 for 60 min \\(cumulative\\)\\s+No\\s+-\\s+00:15:00\\s+00:10:00",
-        "CH1\\s+below 2 for 60 min \\(cumulative\\)\\s+No\\s+-\\s+00:00:00\\s+00:00:00",
+        "CH1 Temperature\\s+above 8 for 60 min \\(cumulative\\)\\s+No\\s+-\\s+00:15:00\\s+00:10:00",
+        "CH1 Temperature\\s+below 2 for 60 min \\(cumulative\\)\\s+No\\s+-\\s+00:00:00\\s+00:00:00",
         // The third record of the run passes ten minutes: 08:20.
-        "CH1\\s+above 6 for 10 min \\(consecutive\\)\\s+Yes\\s+2024-03-05 08:20:00\\s+00:25:00\\s+00:25:00",
-        "CH2\\s+below 42 for 10 min \\(cumulative\\)\\s+Yes\\s+2024-03-05 08:30:00\\s+00:20:00\\s+00:20:00",
+        "CH1 Temperature\\s+above 6 for 10 min \\(consecutive\\)\\s+Yes\\s+2024-03-05 08:20:00\\s+00:25:00\\s+00:25:00",
+        "CH2 Humidity\\s+below 42 for 10 min \\(cumulative\\)\\s+Yes\\s+2024-03-05 08:30:00\\s+00:20:00\\s+00:20:00",
     };
     for (const char* row : rows)
         EXPECT_TRUE(summary.contains(QRegularExpression(QString::fromLatin1(row)))) << row << " missing in\n" << text;
@@ -177,18 +177,32 @@ TEST_F(PdfReportTest, RulesBeyondThePageGoOnAPageOfTheirOwnBeforeTheLinesToSign)
     const QString pdf = dir.filePath(QStringLiteral("many.pdf"));
     ASSERT_TRUE(ExportPdfReport(pdf, store, limits, madeAt).ok);
     const QString info = QString::fromUtf8(RunTool(QStringLiteral("/usr/bin/pdfinfo"), {pdf}));
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\n")))) << info.toStdString();
-    const QString second = PageText(pdf, 2), third = PageText(pdf, 3);
-    EXPECT_FALSE(second.contains(QStringLiteral("Reviewed by"))) << second.toStdString();
-    EXPECT_TRUE(third.contains(QStringLiteral("Alarm rules (continued)"))) << third.toStdString();
-    EXPECT_TRUE(third.contains(QStringLiteral("Reviewed by"))) << third.toStdString();
-    EXPECT_TRUE(third.contains(QStringLiteral("SHA-256"))) << third.toStdString();
-    EXPECT_LT(third.indexOf(QStringLiteral("above 30 for")), third.indexOf(QStringLiteral("Reviewed by")));
+    const QRegularExpressionMatch pagesLine = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)\n")).match(info);
+    ASSERT_TRUE(pagesLine.hasMatch()) << info.toStdString();
+    const int pages = pagesLine.captured(1).toInt();
+    ASSERT_GE(pages, 3) << "thirty rules do not fit one summary page";
+    QString summary;
+    for (int page = 2; page <= pages; ++page) {
+        const QString text = PageText(pdf, page);
+        // Every page's footer counts the pages the report really has.
+        EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages))) << text.toStdString();
+        if (page > 2) {
+            EXPECT_TRUE(text.contains(QStringLiteral("Alarm rules (continued)"))) << text.toStdString();
+        }
+        if (page < pages) {
+            EXPECT_FALSE(text.contains(QStringLiteral("Reviewed by"))) << text.toStdString();
+        }
+        summary += text;
+    }
+    const QString last = PageText(pdf, pages);
+    EXPECT_TRUE(last.contains(QStringLiteral("Reviewed by"))) << last.toStdString();
+    EXPECT_TRUE(last.contains(QStringLiteral("SHA-256"))) << last.toStdString();
+    EXPECT_LT(last.indexOf(QStringLiteral("above 30 for")), last.indexOf(QStringLiteral("Reviewed by")));
     // Every rule once, in order.
-    const QString both = second + third;
+    const QString both = summary;
     int at = 0;
     for (int v = 1; v <= 30; ++v) {
-        const QRegularExpression row(QStringLiteral("CH1\\s+above %1 for 10 min").arg(v));
+        const QRegularExpression row(QStringLiteral("CH1 Temperature\\s+above %1 for 10 min").arg(v));
         EXPECT_EQ(both.count(row), 1) << v;
         const int found = int(both.indexOf(row));
         EXPECT_GT(found, at) << v;
