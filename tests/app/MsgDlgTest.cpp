@@ -64,7 +64,8 @@ TEST(MsgDlgTest, ConfirmationDefaultsToCancel)
         WhenOpen<CMsgDlg>([&k](CMsgDlg* dlg) {
             EXPECT_TRUE(dlg->cancelButton()->isDefault()) << k.what;
             EXPECT_FALSE(dlg->okButton()->isDefault()) << k.what;
-            EXPECT_TRUE(dlg->cancelButton()->hasFocus()) << k.what;
+            // The focus within the dialog, whether or not its window is active yet.
+            EXPECT_EQ(dlg->focusWidget(), dlg->cancelButton()) << k.what;
             switch (k.answer) {
             case Answer::OkButton: dlg->okButton()->click(); break;
             case Answer::CancelButton: dlg->cancelButton()->click(); break;
