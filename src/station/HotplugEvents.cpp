@@ -79,7 +79,14 @@ bool KernelHotplugSource::Start(std::function<void()> changed, std::function<voi
 
 void KernelHotplugSource::Stop()
 {
-    notifier_.reset();
+    if (notifier_) {
+        notifier_->setEnabled(false);
+        // Stopped from a handler of its own event: the notifier is deleted
+        // once its signal has returned.
+        if (reading_)
+            notifier_.release()->deleteLater();
+        notifier_.reset();
+    }
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
@@ -88,6 +95,13 @@ void KernelHotplugSource::Stop()
 }
 
 void KernelHotplugSource::ReadEvents()
+{
+    reading_ = true;
+    ReadWaitingEvents();
+    reading_ = false;
+}
+
+void KernelHotplugSource::ReadWaitingEvents()
 {
     bool change = false;
     for (;;) {

@@ -43,8 +43,10 @@ public:
 
 private:
     void ReadEvents();
+    void ReadWaitingEvents();
 
     int fd_ = -1;
+    bool reading_ = false;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void()> changed_;
     std::function<void()> lost_;
