@@ -279,8 +279,9 @@ int RunPorts(const QStringList& args)
         "Lists the serial devices that may be loggers, numbered as --port takes them,\n"
         "each with what the system knows of it (its /dev/serial/by-id name,\n"
         "manufacturer, product, serial number and VID:PID): those in TESSAVIEW_PORTS\n"
-        "(colon-separated) first, then USB serial devices. Built-in serial ports\n"
-        "(ttyS*) are listed only when there is none of those.\n";
+        "(colon-separated; a shell-style pattern such as /run/dock/* stands for the\n"
+        "devices it matches now) first, then USB serial devices. Built-in serial\n"
+        "ports (ttyS*) are listed only when there is none of those.\n";
     ParsedArgs parsed;
     int exitCode = ExitOk;
     if (!ParseCommandLine(args, {}, usage, parsed, exitCode))

@@ -3,10 +3,15 @@
 #include "link/PortDirectory.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
 #include <algorithm>
+#include <utility>
+
+#include <glob.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,15 +64,15 @@ QString CanonicalPath(const QString& path)
 
 PortDirectory::PortDirectory() : enumerate_(&PortDirectory::SystemPorts), resolve_(&CanonicalPath) {}
 
-PortDirectory::PortDirectory(Enumerator enumerate, Resolver resolve)
-    : enumerate_(std::move(enumerate)), resolve_(std::move(resolve))
+PortDirectory::PortDirectory(Enumerator enumerate, Resolver resolve, Expander expand)
+    : enumerate_(std::move(enumerate)), resolve_(std::move(resolve)), expand_(std::move(expand))
 {
 }
 
 QList<PortRecord> PortDirectory::Records()
 {
     const QString variable = qEnvironmentVariable(EnvironmentVariable);
-    return Candidates(variable, enumerate_ ? enumerate_() : QList<PortRecord>(), resolve_);
+    return Candidates(variable, enumerate_ ? enumerate_() : QList<PortRecord>(), resolve_, expand_);
 }
 
 QStringList PortDirectory::Devices()
@@ -84,8 +89,31 @@ bool PortDirectory::IsUsbDevice(const PortRecord& record)
            || record.path.startsWith(QLatin1String("/dev/ttyACM"));
 }
 
+bool PortDirectory::IsPattern(const QString& name)
+{
+    return name.contains(u'*') || name.contains(u'?') || name.contains(u'[');
+}
+
+QStringList PortDirectory::ExpandPattern(const QString& pattern)
+{
+    QStringList paths;
+    glob_t matches{};
+    const QByteArray encoded = QFile::encodeName(pattern);
+    if (::glob(encoded.constData(), 0, nullptr, &matches) == 0) {
+        for (size_t i = 0; i < matches.gl_pathc; ++i) {
+            struct stat info {};
+            // stat follows links: a link to a device that is gone fails here.
+            if (::stat(matches.gl_pathv[i], &info) == 0 && !S_ISDIR(info.st_mode))
+                paths.append(QFile::decodeName(matches.gl_pathv[i]));
+        }
+    }
+    ::globfree(&matches);
+    std::sort(paths.begin(), paths.end(), NaturalLess);
+    return paths;
+}
+
 QList<PortRecord> PortDirectory::Candidates(const QString& portsVariable, QList<PortRecord> found,
-                                            const Resolver& resolve)
+                                            const Resolver& resolve, const Expander& expand)
 {
     std::stable_sort(found.begin(), found.end(), [](const PortRecord& a, const PortRecord& b) {
         const bool usbA = IsUsbDevice(a);
@@ -105,10 +133,21 @@ QList<PortRecord> PortDirectory::Candidates(const QString& portsVariable, QList<
         }
     };
 
-    const QString byIdPrefix = QString::fromLatin1(ByIdFolder) + QLatin1Char('/');
+    // The named paths in their order, every pattern replaced by what it matches now.
+    QStringList named;
     for (const QString& part : portsVariable.split(u':', Qt::SkipEmptyParts)) {
-        const QString path = part.trimmed();
-        if (path.isEmpty() || paths.contains(path))
+        const QString name = part.trimmed();
+        if (name.isEmpty())
+            continue;
+        if (IsPattern(name))
+            named.append(expand ? expand(name) : ExpandPattern(name));
+        else
+            named.append(name);
+    }
+
+    const QString byIdPrefix = QString::fromLatin1(ByIdFolder) + QLatin1Char('/');
+    for (const QString& path : std::as_const(named)) {
+        if (paths.contains(path))
             continue;
         const QString target = resolve ? resolve(path) : QString();
         PortRecord record;

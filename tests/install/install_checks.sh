@@ -169,6 +169,25 @@ check_man_pages() {
     fi
 }
 
+# The station's systemd user unit in an install below prefix: it starts the
+# installed tessaview-cli's station command at login and stops it with SIGTERM.
+check_station_unit() {
+    local prefix=$1 shown_prefix=$2
+    local unit=$prefix/lib/systemd/user/tessaview-station.service
+    [ -f "$unit" ] || { fail "the install lacks lib/systemd/user/tessaview-station.service"; return; }
+    grep -qx "ExecStart=$shown_prefix/bin/tessaview-cli station" "$unit" \
+        || fail "the unit does not start $shown_prefix/bin/tessaview-cli station: $(grep ExecStart "$unit")"
+    grep -qx '\[Service\]' "$unit" || fail "the unit has no [Service] section"
+    grep -qx 'WantedBy=default.target' "$unit" || fail "the unit is not wanted by the user's default target"
+    grep -q '@' <(grep -v '^#' "$unit") && fail "the unit holds an unreplaced @VALUE@"
+    # systemd's own check, where systemd is installed (not in every container).
+    if command -v systemd-analyze >/dev/null && [ "$shown_prefix" = "$prefix" ]; then
+        local verify
+        verify=$(systemd-analyze verify --man=no "$unit" 2>&1) \
+            || fail "systemd-analyze verify rejects the unit: $verify"
+    fi
+}
+
 check_tree() {
     need file
     need update-mime-database
@@ -187,6 +206,7 @@ check_tree() {
     for f in bin/tessaview bin/tessaview-cli libexec/tessaview/tessaview-logger-sim; do
         [ -x "$prefix/$f" ] || fail "$f is not executable"
     done
+    check_station_unit "$prefix" "$prefix"
     # Only the two programs go on PATH: no tests, no developer tools.
     local on_path
     on_path=$(cd "$prefix/bin" && ls | tr '\n' ' ')
@@ -276,15 +296,19 @@ check_package() {
              usr/share/mime/packages/tessaview.xml usr/share/icons/hicolor/48x48/apps/tessaview.png \
              usr/share/icons/hicolor/256x256/mimetypes/application-x-tessaview-log.png \
              usr/share/man/man1/tessaview.1.gz usr/share/man/man1/tessaview-cli.1.gz \
-             usr/share/doc/tessaview/copyright usr/share/doc/tessaview/changelog.gz; do
+             usr/share/doc/tessaview/copyright usr/share/doc/tessaview/changelog.gz \
+             usr/lib/systemd/user/tessaview-station.service; do
         grep -qx "\./$f" "$work/contents.txt" || fail "the package lacks /$f"
     done
     local bins
     bins=$(grep -E '^\./usr/bin/.' "$work/contents.txt" | sort | tr '\n' ' ')
     [ "$bins" = "./usr/bin/tessaview ./usr/bin/tessaview-cli " ] || fail "the package's /usr/bin holds '$bins'"
     need dpkg-parsechangelog
-    dpkg-deb -x "$deb" "$work/unpacked" || fail "dpkg-deb cannot unpack the package"
-    check_doc_folder "$work/unpacked/usr/share/doc/tessaview"
+    local unpacked=$work/unpacked
+    dpkg-deb -x "$deb" "$unpacked" || fail "dpkg-deb cannot unpack the package"
+    check_doc_folder "$unpacked/usr/share/doc/tessaview"
+    # The package's unit starts the packaged program.
+    check_station_unit "$unpacked/usr" /usr
     # Everything belongs to root, as in any Debian package.
     dpkg-deb -c "$deb" | awk '$2 != "root/root" { bad = 1 } END { exit bad }' || fail "the package holds files not owned by root"
 }

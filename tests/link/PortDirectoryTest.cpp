@@ -154,6 +154,82 @@ TEST(PortDirectoryTest, ReadsTheVariableAndTheSystemAtEveryCall)
         qputenv(PortDirectory::EnvironmentVariable, saved);
 }
 
+// A pattern stands in its place for the devices it matches, in natural
+// order; one that matches nothing adds none, so the built-in ports may follow.
+TEST(PortDirectoryTest, PatternsStandForTheDevicesTheyMatch)
+{
+    const auto expand = [](const QString& pattern) {
+        if (pattern == QLatin1String("/run/dock/*"))
+            return QStringList{"/run/dock/a", "/run/dock/b"};
+        if (pattern == QLatin1String("/dev/serial/by-id/usb-*"))
+            return QStringList{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_B2-if00-port0"};
+        return QStringList();
+    };
+    const struct {
+        const char* name;
+        const char* variable;
+        QList<PortRecord> found;
+        QStringList expected;
+    } cases[] = {
+        {"in their place", "/dev/pts/3:/run/dock/*:/dev/pts/1", {Usb("/dev/ttyUSB0")},
+         {"/dev/pts/3", "/run/dock/a", "/run/dock/b", "/dev/pts/1", "/dev/ttyUSB0"}},
+        {"a path named twice counts once", "/run/dock/b:/run/dock/*", {}, {"/run/dock/b", "/run/dock/a"}},
+        {"matching nothing", "/run/empty/*", {Uart("/dev/ttyS0")}, {"/dev/ttyS0"}},
+        {"a by-id pattern takes its device's place",
+         "/dev/serial/by-id/usb-*",
+         {Usb("/dev/ttyUSB0", 0x0403, 0x6001, "A1"), Usb("/dev/ttyUSB1", 0x0403, 0x6001, "B2")},
+         {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_B2-if00-port0", "/dev/ttyUSB0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList paths;
+        for (const PortRecord& r : PortDirectory::Candidates(QString::fromLatin1(c.variable), c.found, {}, expand))
+            paths << r.path;
+        EXPECT_EQ(paths, c.expected);
+    }
+    EXPECT_TRUE(PortDirectory::IsPattern("/run/dock/*"));
+    EXPECT_TRUE(PortDirectory::IsPattern("/dev/ttyUSB[0-3]"));
+    EXPECT_TRUE(PortDirectory::IsPattern("/dev/pts/?"));
+    EXPECT_FALSE(PortDirectory::IsPattern("/dev/serial/by-id/usb-FTDI_FT232R-if00-port0"));
+}
+
+TEST(PortDirectoryTest, APatternMatchesWhatExistsNow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString dock = dir.filePath("dock");
+    ASSERT_TRUE(QDir().mkpath(dock + "/sub"));
+    for (const char* name : {"pty7", "pty8"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(dir.filePath("pty7"), dock + "/logger10"));
+    ASSERT_TRUE(QFile::link(dir.filePath("pty8"), dock + "/logger2"));
+    ASSERT_TRUE(QFile::link(dir.filePath("gone"), dock + "/logger3"));  // its device is gone
+    QFile star(dock + "/a*b");  // a name holding a wildcard, matched by quoting it
+    ASSERT_TRUE(star.open(QIODevice::WriteOnly));
+    star.close();
+
+    EXPECT_EQ(PortDirectory::ExpandPattern(dock + "/logger*"), QStringList({dock + "/logger2", dock + "/logger10"}));
+    EXPECT_EQ(PortDirectory::ExpandPattern(dock + "/logger[0-2]"), QStringList({dock + "/logger2"}));
+    EXPECT_EQ(PortDirectory::ExpandPattern(dock + "/a\\*b"), QStringList({dock + "/a*b"}));
+    EXPECT_EQ(PortDirectory::ExpandPattern(dock + "/*").size(), 3) << "the folder and the dangling link are left out";
+    EXPECT_TRUE(PortDirectory::ExpandPattern(dir.filePath("missing/*")).isEmpty());
+
+    // Matched again at every look, through the environment as Connect reads it.
+    const QByteArray saved = qgetenv(PortDirectory::EnvironmentVariable);
+    qputenv(PortDirectory::EnvironmentVariable, QFile::encodeName(dock + "/logger*"));
+    PortDirectory directory([] { return QList<PortRecord>{Uart("/dev/ttyS0")}; });
+    EXPECT_EQ(directory.Devices(), QStringList({dock + "/logger2", dock + "/logger10"}));
+    ASSERT_TRUE(QFile::remove(dock + "/logger2"));
+    ASSERT_TRUE(QFile::remove(dock + "/logger10"));
+    EXPECT_EQ(directory.Devices(), QStringList({"/dev/ttyS0"})) << "an empty dock leaves the built-in port";
+    if (saved.isNull())
+        qunsetenv(PortDirectory::EnvironmentVariable);
+    else
+        qputenv(PortDirectory::EnvironmentVariable, saved);
+}
+
 TEST(PortDirectoryTest, ByIdNamesMapEachDeviceToItsLink)
 {
     QTemporaryDir dir;
