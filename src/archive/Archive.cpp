@@ -1,0 +1,959 @@
+// Opening the archive, merging logs into it and reading series back.
+#include "archive/Archive.h"
+
+#include "archive/ArchiveSchema.h"
+#include "archive/ArchiveSql.h"
+#include "logdata/LogFile.h"
+#include "logdata/LogStore.h"
+#include "logdata/Units.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSysInfo>
+#include <QVariant>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
+
+using archivesql::ErrorText;
+
+namespace {
+
+// Rows per INSERT: one statement carries many records, which is what makes a
+// download of 140000 records quick over a network connection.
+constexpr int InsertBatch = 250;
+// A .logu file holds at most a header and LogCapacity records; anything far
+// larger is no log and is not read into memory.
+constexpr qint64 LargestLogFile = 64 * 1024 * 1024;
+
+QString howText(ArchiveHow how) { return how == ArchiveHow::Download ? QStringLiteral("download") : QStringLiteral("import"); }
+
+// A value as the archive keeps it: a number, or NULL for a channel the log
+// does not have and for a value that is no number.
+QVariant storedValue(float v, bool present)
+{
+    if (!present || !std::isfinite(v))
+        return QVariant();
+    return QVariant(double(v));
+}
+
+float readValue(const QVariant& v)
+{
+    if (v.isNull())
+        return std::numeric_limits<float>::quiet_NaN();
+    return float(v.toDouble());
+}
+
+struct Values {
+    float v[3];
+};
+
+bool sameValue(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool sameValues(const Values& a, const Values& b)
+{
+    return sameValue(a.v[0], b.v[0]) && sameValue(a.v[1], b.v[1]) && sameValue(a.v[2], b.v[2]);
+}
+
+// The values of a record of the log as they are compared and kept: NaN for
+// what the archive keeps as NULL.
+Values logValues(const LogStore& log, uint32_t i, int channels)
+{
+    Values out;
+    for (int c = 0; c < 3; ++c) {
+        const float x = log.value[c + 1][i];
+        out.v[c] = c < channels && std::isfinite(x) ? x : std::numeric_limits<float>::quiet_NaN();
+    }
+    return out;
+}
+
+// The text that tells conflicting values apart in the conflicts table.
+QString valueKey(const Values& v)
+{
+    QStringList parts;
+    for (float x : v.v)
+        parts << (std::isnan(x) ? QStringLiteral("-") : QString::number(double(x), 'g', 9));
+    return parts.join(QLatin1Char('|'));
+}
+
+QString printableStamp(const char* t)
+{
+    QString s;
+    for (int k = 0; k < TimestampLength; ++k) {
+        const unsigned char b = static_cast<unsigned char>(t[k]);
+        s += b >= 0x20 && b < 0x7F ? QString(QLatin1Char(char(b))) : QStringLiteral("\\x%1").arg(b, 2, 16, QLatin1Char('0'));
+    }
+    return s;
+}
+
+QString userName()
+{
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+QString insertRecordsText(int rows)
+{
+    QString text = QStringLiteral("INSERT INTO records (logger, stamp, v1, v2, v3, download) VALUES ");
+    for (int r = 0; r < rows; ++r)
+        text += r ? QStringLiteral(", (?, ?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?, ?)");
+    return text + QStringLiteral(" ON CONFLICT (logger, stamp) DO NOTHING");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- helpers
+
+ArchiveContext ArchiveContext::Now()
+{
+    ArchiveContext c;
+    const QDateTime now = QDateTime::currentDateTime();
+    c.archivedAt = now.toUTC();
+    c.utcOffsetSeconds = now.offsetFromUtc();
+    c.host = QSysInfo::machineHostName();
+    c.user = userName();
+    return c;
+}
+
+QByteArray FileSha256Hex(const QString& path, QString* problem)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (problem)
+            *problem = file.errorString();
+        return {};
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file)) {
+        if (problem)
+            *problem = file.errorString();
+        return {};
+    }
+    return hash.result().toHex();
+}
+
+QString ArchiveIdText(const QByteArray& loggerId)
+{
+    QString text;
+    for (const char ch : loggerId) {
+        const unsigned char b = static_cast<unsigned char>(ch);
+        if (b >= 0x20 && b < 0x7F && b != '\\')
+            text += QLatin1Char(char(b));
+        else
+            text += QStringLiteral("\\x%1").arg(b, 2, 16, QLatin1Char('0'));
+    }
+    return text;
+}
+
+QByteArray ArchiveIdBytes(const QString& text)
+{
+    QByteArray bytes;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        if (text.at(k) == QLatin1Char('\\') && k + 3 < text.size() && text.at(k + 1) == QLatin1Char('x')) {
+            bool ok = false;
+            const int b = text.mid(k + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                bytes += char(b);
+                k += 3;
+                continue;
+            }
+        }
+        bytes += text.at(k).toLatin1();
+    }
+    return bytes;
+}
+
+bool StampNumber(const char* t, qint64& number)
+{
+    qint64 n = 0;
+    for (int k = 0; k < TimestampLength; ++k) {
+        if (t[k] < '0' || t[k] > '9')
+            return false;
+        n = n * 10 + (t[k] - '0');
+    }
+    number = n;
+    return true;
+}
+
+void StampDigits(qint64 number, char* out)
+{
+    for (int k = TimestampLength - 1; k >= 0; --k) {
+        out[k] = char('0' + number % 10);
+        number /= 10;
+    }
+}
+
+QString StampText(qint64 number)
+{
+    if (number <= 0)
+        return QStringLiteral("-");
+    char t[TimestampLength];
+    StampDigits(number, t);
+    const QString s = QString::fromLatin1(t, TimestampLength);
+    return QStringLiteral("%1-%2-%3 %4:%5:%6")
+        .arg(s.left(4), s.mid(4, 2), s.mid(6, 2), s.mid(8, 2), s.mid(10, 2), s.mid(12, 2));
+}
+
+// ---------------------------------------------------------------- opening
+
+Archive::Archive(const ArchiveLocation& location, const QString& connectionName)
+    : location_(location), connection_(connectionName)
+{
+}
+
+Archive::~Archive()
+{
+    db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connection_);
+}
+
+std::unique_ptr<Archive> Archive::Open(const ArchiveLocation& location, QString* error, bool mustExist)
+{
+    static std::atomic<int> connections{0};
+    const QString shown = location.Text();
+    const auto fail = [&](const QString& message) -> std::unique_ptr<Archive> {
+        if (error)
+            *error = location.Redacted(message);
+        return nullptr;
+    };
+    const QString driver = location.isSqlite() ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        return fail(QStringLiteral("The archive %1 cannot be opened: Qt's %2 driver is not installed (Debian package %3).")
+                        .arg(shown, location.isSqlite() ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL"),
+                             location.isSqlite() ? QStringLiteral("libqt6sql6-sqlite") : QStringLiteral("libqt6sql6-psql")));
+    if (location.isSqlite()) {
+        const QFileInfo info(location.path);
+        if (mustExist && !info.exists())
+            return fail(QStringLiteral("There is no archive at %1.").arg(shown));
+        if (info.exists() && !info.isFile())
+            return fail(QStringLiteral("The archive %1 cannot be opened: it is not a file.").arg(shown));
+        if (!info.exists() && !info.dir().exists())
+            return fail(QStringLiteral("The archive %1 cannot be made: the folder %2 does not exist.")
+                            .arg(shown, info.dir().path()));
+    }
+
+    const QString name = QStringLiteral("tessaview-archive-%1").arg(++connections);
+    std::unique_ptr<Archive> archive(new Archive(location, name));
+    QSqlDatabase& db = archive->db_;
+    db = QSqlDatabase::addDatabase(driver, name);
+    if (location.isSqlite()) {
+        db.setDatabaseName(location.path);
+        // Another program writing waits its turn rather than failing.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
+    } else {
+        db.setDatabaseName(location.database);
+        if (!location.host.isEmpty())
+            db.setHostName(location.host);
+        if (location.port > 0)
+            db.setPort(location.port);
+        if (!location.user.isEmpty())
+            db.setUserName(location.user);
+        if (!location.password.isEmpty())
+            db.setPassword(location.password);
+        db.setConnectOptions(location.PostgresConnectOptions());
+    }
+    if (!db.open())
+        return fail(QStringLiteral("The archive %1 cannot be reached: %2").arg(shown, ErrorText(db)));
+    QString why;
+    if (location.isSqlite() && !archivesql::RunPlain(db, QStringLiteral("PRAGMA foreign_keys = ON"), &why))
+        return fail(QStringLiteral("The archive %1 cannot be opened: %2").arg(shown, why));
+    const SchemaCheck schema = EnsureSchema(db, location.engine, shown);
+    if (!schema.ok)
+        return fail(schema.message);
+    return archive;
+}
+
+// ---------------------------------------------------------------- importing
+
+ImportOutcome Archive::ImportFile(const QString& path, ArchiveHow how, const ArchiveContext& context)
+{
+    ImportOutcome out;
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        out.message = QStringLiteral("The log file %1 cannot be opened: %2.").arg(path, file.errorString());
+        return out;
+    }
+    if (file.size() > LargestLogFile) {
+        out.message = QStringLiteral("The log file %1 is damaged: it holds %2 bytes, far more than a log.")
+                          .arg(path)
+                          .arg(file.size());
+        return out;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        out.message = QStringLiteral("The log file %1 cannot be read: %2.").arg(path, file.errorString());
+        return out;
+    }
+    // The archive takes the records from the very bytes it hashes.
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    auto log = std::make_unique<LogStore>();
+    const LogReadResult read = ReadLogFile(buffer, *log, name);
+    if (read.error == LogReadError::Empty) {
+        out.message = QStringLiteral("The log file %1 is empty.").arg(path);
+        return out;
+    }
+    if (!read.ok()) {
+        out.message = read.message;
+        return out;
+    }
+    const ArchivedFile facts{name, QDir::cleanPath(info.absoluteFilePath()),
+                             QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()};
+    return ImportLog(*log, facts, how, context);
+}
+
+ImportOutcome Archive::ImportLog(const LogStore& log, const ArchivedFile& file, ArchiveHow how,
+                                 const ArchiveContext& context)
+{
+    ImportOutcome out;
+    out.loggerId = QByteArray(log.loggerId, sizeof log.loggerId);
+    out.loggerName = QString::fromLatin1(log.loggerName, qsizetype(strnlen(log.loggerName, 24)));
+    const uint32_t n = std::min(log.recordCount, LogCapacity);
+    out.records = n;
+    const int channels = log.shownChannels();
+    const QString shown = shownLocation();
+    QString error;
+    const auto failed = [&](const QString& why) {
+        out.ok = false;
+        out.added = out.held = out.conflicts = 0;
+        out.message = location_.Redacted(
+            QStringLiteral("The log %1 could not be added to the archive %2: %3").arg(file.name, shown, why));
+        return out;
+    };
+
+    // Every stamp must be a time before anything is written.
+    std::vector<qint64> stamps(n);
+    qint64 lo = std::numeric_limits<qint64>::max(), hi = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!StampNumber(log.timestamp(i), stamps[i])) {
+            out.message = QStringLiteral("The log file %1 is damaged: record %2 has the time stamp \"%3\", which is not "
+                                         "14 digits. It was not archived.")
+                              .arg(file.name)
+                              .arg(i + 1)
+                              .arg(printableStamp(log.timestamp(i)));
+            return out;
+        }
+        lo = std::min(lo, stamps[i]);
+        hi = std::max(hi, stamps[i]);
+    }
+    const QVariant first = n ? QVariant(lo) : QVariant();
+    const QVariant last = n ? QVariant(hi) : QVariant();
+
+    archivesql::WriteTransaction transaction(db_);
+    if (!transaction.Begin(location_.engine, false, &error))
+        return failed(error);
+
+    // The logger: made when it is new; its name, channels and unit follow its
+    // newest log (by last record), whatever order the logs come in.
+    const QString idText = ArchiveIdText(out.loggerId);
+    const QVariant describedBy = qint64(n ? hi : 0);
+    QSqlQuery q(db_);
+    if (!archivesql::Run(q,
+                         QStringLiteral("INSERT INTO loggers (logger_id, name, channel_count, kind1, kind2, kind3, "
+                                        "celsius, described_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
+                                        "ON CONFLICT (logger_id) DO NOTHING"),
+                         {idText, out.loggerName, channels, int(log.channelKind[0]), int(log.channelKind[1]),
+                          int(log.channelKind[2]), log.celsius ? 1 : 0, describedBy},
+                         &error))
+        return failed(error);
+    qint64 logger = 0;
+    if (!loggerKey(out.loggerId, logger, &error))
+        return failed(error);
+    if (!archivesql::Run(q,
+                         QStringLiteral("UPDATE loggers SET name = ?, channel_count = ?, kind1 = ?, kind2 = ?, "
+                                        "kind3 = ?, celsius = ?, described_by = ? WHERE id = ? AND described_by < ?"),
+                         {out.loggerName, channels, int(log.channelKind[0]), int(log.channelKind[1]),
+                          int(log.channelKind[2]), log.celsius ? 1 : 0, describedBy, logger, describedBy},
+                         &error))
+        return failed(error);
+
+    // The download: one row per file's bytes and logger.
+    const QString archivedAt = context.archivedAt.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+    if (!archivesql::Run(q,
+                         QStringLiteral("INSERT INTO downloads (logger, file_name, file_path, sha256, name, "
+                                        "channel_count, kind1, kind2, kind3, celsius, first_stamp, last_stamp, "
+                                        "record_count, archived_at, utc_offset, host, user_name, how) VALUES "
+                                        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                        "ON CONFLICT (logger, sha256) DO NOTHING"),
+                         {logger, file.name, file.path, QString::fromLatin1(file.sha256), out.loggerName, channels,
+                          int(log.channelKind[0]), int(log.channelKind[1]), int(log.channelKind[2]),
+                          log.celsius ? 1 : 0, first, last, qint64(n), archivedAt, context.utcOffsetSeconds,
+                          context.host, context.user, howText(how)},
+                         &error))
+        return failed(error);
+    out.fileKnown = q.numRowsAffected() == 0;
+    if (!archivesql::Run(q, QStringLiteral("SELECT id FROM downloads WHERE logger = ? AND sha256 = ?"),
+                         {logger, QString::fromLatin1(file.sha256)}, &error))
+        return failed(error);
+    if (!q.next())
+        return failed(QStringLiteral("the download's row is missing"));
+    const qint64 download = q.value(0).toLongLong();
+
+    // What the archive holds already in the log's span.
+    std::unordered_map<qint64, Values> known;
+    if (n > 0) {
+        QSqlQuery held(db_);
+        held.setForwardOnly(true);
+        if (!archivesql::Run(held,
+                             QStringLiteral("SELECT stamp, v1, v2, v3 FROM records WHERE logger = ? AND stamp >= ? "
+                                            "AND stamp <= ?"),
+                             {logger, lo, hi}, &error))
+            return failed(error);
+        while (held.next())
+            known.emplace(held.value(0).toLongLong(),
+                          Values{{readValue(held.value(1)), readValue(held.value(2)), readValue(held.value(3))}});
+        if (held.lastError().isValid())
+            return failed(ErrorText(held));
+    }
+    known.reserve(known.size() + n);
+
+    QSqlQuery conflict(db_);
+    if (!archivesql::Prepare(conflict,
+                             QStringLiteral("INSERT INTO conflicts (logger, stamp, v1, v2, v3, value_key, download) "
+                                            "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (logger, stamp, value_key) "
+                                            "DO NOTHING"),
+                             &error))
+        return failed(error);
+    const auto keepConflict = [&](qint64 stamp, const Values& v) {
+        ++out.conflicts;
+        conflict.bindValue(0, logger);
+        conflict.bindValue(1, stamp);
+        for (int c = 0; c < 3; ++c)
+            conflict.bindValue(2 + c, storedValue(v.v[c], true));
+        conflict.bindValue(5, valueKey(v));
+        conflict.bindValue(6, download);
+        return archivesql::Exec(conflict, &error);
+    };
+
+    // New records go in batches. Another program may have added some of them
+    // since the look above (PostgreSQL lets two writers run at once): a batch
+    // that adds fewer rows than it carries is looked at again row by row.
+    QSqlQuery full(db_), rest(db_);
+    int restRows = -1;
+    if (!archivesql::Prepare(full, insertRecordsText(InsertBatch), &error))
+        return failed(error);
+    std::vector<uint32_t> batch;
+    batch.reserve(InsertBatch);
+    qint64 addedLo = std::numeric_limits<qint64>::max(), addedHi = 0;
+    const auto flush = [&]() -> bool {
+        if (batch.empty())
+            return true;
+        const int rows = int(batch.size());
+        QSqlQuery* insert = &full;
+        if (rows != InsertBatch) {
+            if (restRows != rows && !archivesql::Prepare(rest, insertRecordsText(rows), &error))
+                return false;
+            restRows = rows;
+            insert = &rest;
+        }
+        int k = 0;
+        for (const uint32_t i : batch) {
+            insert->bindValue(k++, logger);
+            insert->bindValue(k++, stamps[i]);
+            for (int c = 1; c <= 3; ++c)
+                insert->bindValue(k++, storedValue(log.value[c][i], c <= channels));
+            insert->bindValue(k++, download);
+        }
+        if (!archivesql::Exec(*insert, &error))
+            return false;
+        const int inserted = insert->numRowsAffected();
+        if (inserted == rows) {
+            out.added += uint32_t(rows);
+            for (const uint32_t i : batch) {
+                addedLo = std::min(addedLo, stamps[i]);
+                addedHi = std::max(addedHi, stamps[i]);
+            }
+            batch.clear();
+            return true;
+        }
+        // Some were there already: which rows are this download's tell.
+        qint64 bLo = std::numeric_limits<qint64>::max(), bHi = 0;
+        for (const uint32_t i : batch) {
+            bLo = std::min(bLo, stamps[i]);
+            bHi = std::max(bHi, stamps[i]);
+        }
+        QSqlQuery look(db_);
+        look.setForwardOnly(true);
+        if (!archivesql::Run(look,
+                             QStringLiteral("SELECT stamp, v1, v2, v3, download FROM records WHERE logger = ? AND "
+                                            "stamp >= ? AND stamp <= ?"),
+                             {logger, bLo, bHi}, &error))
+            return false;
+        std::unordered_map<qint64, std::pair<Values, qint64>> rows_;
+        while (look.next())
+            rows_.emplace(look.value(0).toLongLong(),
+                          std::make_pair(Values{{readValue(look.value(1)), readValue(look.value(2)),
+                                                 readValue(look.value(3))}},
+                                         look.value(4).toLongLong()));
+        for (const uint32_t i : batch) {
+            const auto it = rows_.find(stamps[i]);
+            if (it == rows_.end())
+                continue;  // cannot be: every row was either added or found
+            const Values mine = logValues(log, i, channels);
+            known[stamps[i]] = it->second.first;
+            if (it->second.second == download) {
+                ++out.added;
+                addedLo = std::min(addedLo, stamps[i]);
+                addedHi = std::max(addedHi, stamps[i]);
+            } else if (sameValues(it->second.first, mine)) {
+                ++out.held;
+            } else if (!keepConflict(stamps[i], mine)) {
+                return false;
+            }
+        }
+        batch.clear();
+        return true;
+    };
+
+    for (uint32_t i = 0; i < n; ++i) {
+        const Values mine = logValues(log, i, channels);
+        const auto [it, fresh] = known.try_emplace(stamps[i], mine);
+        if (fresh) {
+            batch.push_back(i);
+            if (int(batch.size()) == InsertBatch && !flush())
+                return failed(error);
+        } else if (sameValues(it->second, mine)) {
+            ++out.held;
+        } else if (!keepConflict(stamps[i], mine)) {
+            return failed(error);
+        }
+    }
+    if (!flush())
+        return failed(error);
+
+    // What this file brought, kept with the download the first time.
+    if (!out.fileKnown &&
+        !archivesql::Run(q,
+                         QStringLiteral("UPDATE downloads SET new_records = ?, held_records = ?, conflict_records = ? "
+                                        "WHERE id = ?"),
+                         {qint64(out.added), qint64(out.held), qint64(out.conflicts), download}, &error))
+        return failed(error);
+    if (out.added > 0 &&
+        !archivesql::Run(q,
+                         QStringLiteral("UPDATE loggers SET record_count = record_count + ?, "
+                                        "first_stamp = CASE WHEN first_stamp IS NULL OR first_stamp > ? THEN ? "
+                                        "ELSE first_stamp END, "
+                                        "last_stamp = CASE WHEN last_stamp IS NULL OR last_stamp < ? THEN ? "
+                                        "ELSE last_stamp END WHERE id = ?"),
+                         {qint64(out.added), addedLo, addedLo, addedHi, addedHi, logger}, &error))
+        return failed(error);
+    if (!transaction.Commit(&error))
+        return failed(error);
+    out.ok = true;
+    return out;
+}
+
+// ---------------------------------------------------------------- reading
+
+bool Archive::loggerKey(const QByteArray& loggerId, qint64& key, QString* error)
+{
+    QSqlQuery q(db_);
+    if (!archivesql::Run(q, QStringLiteral("SELECT id FROM loggers WHERE logger_id = ?"), {ArchiveIdText(loggerId)},
+                         error))
+        return false;
+    key = q.next() ? q.value(0).toLongLong() : 0;
+    return true;
+}
+
+namespace {
+
+const QString LoggerColumns = QStringLiteral(
+    "SELECT l.logger_id, l.name, l.channel_count, l.kind1, l.kind2, l.kind3, l.celsius, l.first_stamp, "
+    "l.last_stamp, l.record_count, "
+    "(SELECT COUNT(*) FROM downloads d WHERE d.logger = l.id), "
+    "(SELECT COUNT(*) FROM conflicts c WHERE c.logger = l.id), l.id FROM loggers l");
+
+ArchivedLogger loggerFrom(const QSqlQuery& q)
+{
+    ArchivedLogger l;
+    l.loggerId = ArchiveIdBytes(q.value(0).toString());
+    l.loggerName = q.value(1).toString();
+    l.channelCount = q.value(2).toInt();
+    for (int c = 0; c < 3; ++c)
+        l.channelKind[c] = int8_t(q.value(3 + c).toInt());
+    l.celsius = q.value(6).toInt() != 0;
+    l.first = q.value(7).toLongLong();
+    l.last = q.value(8).toLongLong();
+    l.records = q.value(9).toLongLong();
+    l.downloads = q.value(10).toLongLong();
+    l.conflicts = q.value(11).toLongLong();
+    return l;
+}
+
+}  // namespace
+
+bool Archive::Loggers(QList<ArchivedLogger>& loggers, QString* error)
+{
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!archivesql::Run(q, LoggerColumns, {}, error))
+        return false;
+    loggers.clear();
+    while (q.next())
+        loggers << loggerFrom(q);
+    std::sort(loggers.begin(), loggers.end(), [](const ArchivedLogger& a, const ArchivedLogger& b) {
+        const int byName = a.loggerName.compare(b.loggerName, Qt::CaseInsensitive);
+        return byName != 0 ? byName < 0 : a.loggerId < b.loggerId;
+    });
+    return true;
+}
+
+std::optional<ArchivedLogger> Archive::FindLogger(const QByteArray& loggerId, QString* error)
+{
+    QSqlQuery q(db_);
+    if (error)
+        error->clear();
+    if (!archivesql::Run(q, LoggerColumns + QStringLiteral(" WHERE l.logger_id = ?"), {ArchiveIdText(loggerId)}, error))
+        return std::nullopt;
+    if (!q.next())
+        return std::nullopt;
+    return loggerFrom(q);
+}
+
+bool Archive::CountDownloads(qint64& count, QString* error)
+{
+    QSqlQuery q(db_);
+    if (!archivesql::Run(q, QStringLiteral("SELECT COUNT(*) FROM downloads"), {}, error))
+        return false;
+    count = q.next() ? q.value(0).toLongLong() : 0;
+    return true;
+}
+
+bool Archive::ForEachRecord(const QByteArray& loggerId, qint64 from, qint64 to,
+                            const std::function<bool(const ArchivedRecord&)>& visit, QString* error)
+{
+    qint64 logger = 0;
+    if (!loggerKey(loggerId, logger, error))
+        return false;
+    if (logger == 0)
+        return true;
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!archivesql::Run(q,
+                         QStringLiteral("SELECT stamp, v1, v2, v3 FROM records WHERE logger = ? AND stamp >= ? AND "
+                                        "stamp <= ? ORDER BY stamp"),
+                         {logger, from, to}, error))
+        return false;
+    ArchivedRecord r;
+    while (q.next()) {
+        r.stamp = q.value(0).toLongLong();
+        for (int c = 0; c < 3; ++c)
+            r.value[c] = readValue(q.value(1 + c));
+        if (!visit(r))
+            return true;
+    }
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = ErrorText(q);
+        return false;
+    }
+    return true;
+}
+
+bool Archive::CountRecords(const QByteArray& loggerId, qint64 from, qint64 to, qint64& count, QString* error)
+{
+    qint64 logger = 0;
+    count = 0;
+    if (!loggerKey(loggerId, logger, error))
+        return false;
+    if (logger == 0)
+        return true;
+    QSqlQuery q(db_);
+    if (!archivesql::Run(q, QStringLiteral("SELECT COUNT(*) FROM records WHERE logger = ? AND stamp >= ? AND stamp <= ?"),
+                         {logger, from, to}, error))
+        return false;
+    count = q.next() ? q.value(0).toLongLong() : 0;
+    return true;
+}
+
+SeriesResult Archive::ReadSeries(const QByteArray& loggerId, qint64 from, qint64 to, LogStore& into, SeriesCut cut)
+{
+    SeriesResult result;
+    QString error;
+    const auto failed = [&](const QString& why) {
+        result.kind = SeriesResult::Failed;
+        result.message = location_.Redacted(
+            QStringLiteral("The records cannot be read from the archive %1: %2").arg(shownLocation(), why));
+        return result;
+    };
+    const std::optional<ArchivedLogger> logger = FindLogger(loggerId, &error);
+    if (!logger) {
+        if (!error.isEmpty())
+            return failed(error);
+        result.kind = SeriesResult::NoLogger;
+        result.message = QStringLiteral("The archive %1 holds no logger %2.").arg(shownLocation(), ArchiveIdText(loggerId));
+        return result;
+    }
+    qint64 key = 0;
+    if (!loggerKey(loggerId, key, &error))
+        return failed(error);
+    if (!CountRecords(loggerId, from, to, result.available, &error))
+        return failed(error);
+    const bool tooMany = result.available > qint64(LogCapacity);
+    if (tooMany && cut == SeriesCut::Refuse) {
+        result.kind = SeriesResult::TooMany;
+        result.message = QStringLiteral("The archive holds %1 records of %2 from %3 to %4, more than the %5 that a log "
+                                        "can hold.")
+                             .arg(result.available)
+                             .arg(logger->loggerName, StampText(from), StampText(to))
+                             .arg(LogCapacity);
+        return result;
+    }
+
+    // Into the store's scratch store, which the store takes over only whole.
+    LogStore& scratch = into.Scratch();
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    const bool newest = cut == SeriesCut::Newest;
+    // One more than a log holds, so that records added meanwhile are noticed
+    // rather than cut off.
+    if (!archivesql::Run(q,
+                         QStringLiteral("SELECT stamp, v1, v2, v3 FROM records WHERE logger = ? AND stamp >= ? AND "
+                                        "stamp <= ? ORDER BY stamp %1 LIMIT ?")
+                             .arg(newest ? QStringLiteral("DESC") : QStringLiteral("ASC")),
+                         {key, from, to, qint64(LogCapacity) + (newest ? 0 : 1)}, &error))
+        return failed(error);
+    const int channels = std::clamp(logger->channelCount, 0, 3);
+    char* const stampBytes = scratch.timestampData();
+    float* const v[3] = {scratch.value[1], scratch.value[2], scratch.value[3]};
+    uint32_t count = 0;
+    while (q.next()) {
+        if (count == LogCapacity) {
+            result.kind = SeriesResult::TooMany;
+            result.available = qMax(result.available, qint64(LogCapacity) + 1);
+            result.message = QStringLiteral("The archive holds more than %1 records of %2 from %3 to %4, more than a log "
+                                            "can hold.")
+                                 .arg(LogCapacity)
+                                 .arg(logger->loggerName, StampText(from), StampText(to));
+            return result;
+        }
+        StampDigits(q.value(0).toLongLong(), stampBytes + size_t(count) * TimestampLength);
+        for (int c = 0; c < 3; ++c)
+            v[c][count] = c < channels ? readValue(q.value(1 + c)) : 0.0f;
+        ++count;
+    }
+    if (q.lastError().isValid())
+        return failed(ErrorText(q));
+    if (newest) {
+        // Read newest first: put them in time order.
+        for (uint32_t a = 0, b = count ? count - 1 : 0; a < b; ++a, --b) {
+            char t[TimestampLength];
+            std::memcpy(t, stampBytes + size_t(a) * TimestampLength, TimestampLength);
+            std::memcpy(stampBytes + size_t(a) * TimestampLength, stampBytes + size_t(b) * TimestampLength,
+                        TimestampLength);
+            std::memcpy(stampBytes + size_t(b) * TimestampLength, t, TimestampLength);
+            for (int c = 0; c < 3; ++c)
+                std::swap(v[c][a], v[c][b]);
+        }
+    }
+
+    // Downloads of this span that differ in unit or channels.
+    if (!archivesql::Run(q,
+                         QStringLiteral("SELECT DISTINCT celsius, channel_count, kind1, kind2, kind3 FROM downloads "
+                                        "WHERE logger = ? AND record_count > 0 AND first_stamp <= ? AND "
+                                        "last_stamp >= ?"),
+                         {key, to, from}, &error))
+        return failed(error);
+    int kinds = 0;
+    while (q.next())
+        ++kinds;
+    result.mixedUnits = kinds > 1;
+
+    std::memset(scratch.loggerName, 0, sizeof scratch.loggerName);
+    const QByteArray name = logger->loggerName.toLatin1().left(24);
+    std::memcpy(scratch.loggerName, name.constData(), size_t(name.size()));
+    const QByteArray id = logger->loggerId.leftJustified(10, '\0', true);
+    std::memcpy(scratch.loggerId, id.constData(), 10);
+    scratch.celsius = logger->celsius ? 1 : 0;
+    scratch.channelCount = uint32_t(channels);
+    for (int c = 0; c < 3; ++c)
+        scratch.channelKind[c] = logger->channelKind[c];
+    scratch.recordCount = count;
+    SetUnitTexts(scratch);
+    into.TakeOver(scratch);
+    result.kind = SeriesResult::Read;
+    result.read = count;
+    result.newestOnly = newest && tooMany;
+    return result;
+}
+
+// ---------------------------------------------------------------- checks
+
+HeldCheck Archive::CheckHeld(const LogStore& log)
+{
+    HeldCheck check;
+    QString error;
+    const uint32_t n = std::min(log.recordCount, LogCapacity);
+    const int channels = log.shownChannels();
+    check.records = n;
+    const auto failed = [&](const QString& why) {
+        check.ok = false;
+        check.message = location_.Redacted(
+            QStringLiteral("The archive %1 cannot be asked about the log: %2").arg(shownLocation(), why));
+        return check;
+    };
+    qint64 logger = 0;
+    if (!loggerKey(QByteArray(log.loggerId, sizeof log.loggerId), logger, &error))
+        return failed(error);
+    std::vector<qint64> stamps(n);
+    qint64 lo = std::numeric_limits<qint64>::max(), hi = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!StampNumber(log.timestamp(i), stamps[i]))
+            stamps[i] = -1;  // a damaged stamp cannot be held
+        else {
+            lo = std::min(lo, stamps[i]);
+            hi = std::max(hi, stamps[i]);
+        }
+    }
+    std::unordered_map<qint64, Values> records;
+    std::unordered_multimap<qint64, QString> conflicts;
+    if (logger != 0 && hi > 0) {
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        if (!archivesql::Run(q,
+                             QStringLiteral("SELECT stamp, v1, v2, v3 FROM records WHERE logger = ? AND stamp >= ? AND "
+                                            "stamp <= ?"),
+                             {logger, lo, hi}, &error))
+            return failed(error);
+        while (q.next())
+            records.emplace(q.value(0).toLongLong(),
+                            Values{{readValue(q.value(1)), readValue(q.value(2)), readValue(q.value(3))}});
+        if (!archivesql::Run(q,
+                             QStringLiteral("SELECT stamp, value_key FROM conflicts WHERE logger = ? AND stamp >= ? AND "
+                                            "stamp <= ?"),
+                             {logger, lo, hi}, &error))
+            return failed(error);
+        while (q.next())
+            conflicts.emplace(q.value(0).toLongLong(), q.value(1).toString());
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        const auto it = stamps[i] < 0 ? records.end() : records.find(stamps[i]);
+        if (it == records.end()) {
+            ++check.missing;
+            continue;
+        }
+        const Values mine = logValues(log, i, channels);
+        if (sameValues(it->second, mine)) {
+            ++check.held;
+            continue;
+        }
+        bool kept = false;
+        const QString key = valueKey(mine);
+        for (auto [c, end] = conflicts.equal_range(stamps[i]); c != end; ++c)
+            kept |= c->second == key;
+        if (kept)
+            ++check.held;
+        else
+            ++check.differing;
+    }
+    check.ok = true;
+    return check;
+}
+
+FileCheck Archive::CheckFiles(const QString& host)
+{
+    FileCheck check;
+    QString error;
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!archivesql::Run(q,
+                         QStringLiteral("SELECT d.file_path, d.file_name, d.sha256, d.archived_at, d.host, l.logger_id "
+                                        "FROM downloads d JOIN loggers l ON l.id = d.logger ORDER BY d.id"),
+                         {}, &error)) {
+        check.message = location_.Redacted(
+            QStringLiteral("The archive %1 cannot be read: %2").arg(shownLocation(), error));
+        return check;
+    }
+    // A file may have been archived more than once (a later download of the
+    // same minute replaces it): it is sound when it holds the bytes of any
+    // download archived from it. The latest names it in a finding.
+    struct PathDownloads {
+        QStringList sha256;
+        FileFinding latest;
+    };
+    QList<QString> order;
+    QHash<QString, PathDownloads> byPath;
+    while (q.next()) {
+        if (q.value(4).toString() != host) {
+            ++check.otherHosts;
+            continue;
+        }
+        ++check.checked;
+        const QString path = q.value(0).toString();
+        if (!byPath.contains(path))
+            order << path;
+        PathDownloads& entry = byPath[path];
+        entry.sha256 << q.value(2).toString();
+        entry.latest.path = path;
+        entry.latest.fileName = q.value(1).toString();
+        entry.latest.archivedAt = q.value(3).toString();
+        entry.latest.loggerId = ArchiveIdBytes(q.value(5).toString());
+    }
+    for (const QString& path : order) {
+        const PathDownloads& entry = byPath[path];
+        FileFinding finding = entry.latest;
+        if (!QFileInfo::exists(path)) {
+            finding.kind = FileFinding::Missing;
+            check.findings << finding;
+            continue;
+        }
+        QString problem;
+        const QByteArray sha = FileSha256Hex(path, &problem);
+        if (sha.isEmpty()) {
+            finding.kind = FileFinding::Unreadable;
+            finding.detail = problem;
+            check.findings << finding;
+        } else if (!entry.sha256.contains(QString::fromLatin1(sha))) {
+            finding.kind = FileFinding::Changed;
+            check.findings << finding;
+        }
+    }
+    check.ok = true;
+    return check;
+}
+
+bool Archive::StateOfFile(const QString& path, const QString& host, const QByteArray& sha256, FileArchiveState& state,
+                          QString* error)
+{
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!archivesql::Run(q, QStringLiteral("SELECT sha256 FROM downloads WHERE file_path = ? AND host = ?"),
+                         {QDir::cleanPath(path), host}, error))
+        return false;
+    state = FileArchiveState::NotArchived;
+    while (q.next()) {
+        if (q.value(0).toString().toLatin1() == sha256) {
+            state = FileArchiveState::Same;
+            return true;
+        }
+        state = FileArchiveState::Changed;
+    }
+    return true;
+}
+
+bool Archive::FileRenamed(const QString& oldPath, const QString& newPath, const QString& host, QString* error)
+{
+    QSqlQuery q(db_);
+    return archivesql::Run(q,
+                           QStringLiteral("UPDATE downloads SET file_path = ?, file_name = ? WHERE file_path = ? AND "
+                                          "host = ?"),
+                           {QDir::cleanPath(newPath), QFileInfo(newPath).fileName(), QDir::cleanPath(oldPath), host},
+                           error);
+}
