@@ -29,7 +29,7 @@ namespace {
 
 QTemporaryDir* folder = nullptr;
 QString fullLog;       // 140000 records, three channels, one a minute from 2023-01-01
-QString monthLog;      // the 43200 records of February and March 2023's first 12 days: 30 days
+QString monthLog;      // the 43200 records of the 30 days from 1 February 2023
 QString pgSocket;      // the benchmark's own PostgreSQL cluster; empty when none could be started
 const QByteArray LoggerId("BENCH00001");
 constexpr qint64 MonthFrom = 20230201000000;
@@ -137,7 +137,7 @@ void BM_PlainSqliteInserts(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PlainSqliteInserts)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainSqliteInserts)->Unit(benchmark::kMillisecond);
 
 void BM_ArchiveSqlite(benchmark::State& state)
 {
@@ -158,7 +158,7 @@ void BM_ArchiveSqlite(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ArchiveSqlite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ArchiveSqlite)->Unit(benchmark::kMillisecond);
 
 void BM_ArchiveSqliteAgain(benchmark::State& state)
 {
@@ -174,7 +174,7 @@ void BM_ArchiveSqliteAgain(benchmark::State& state)
             state.SkipWithError("not all held");
     }
 }
-BENCHMARK(BM_ArchiveSqliteAgain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ArchiveSqliteAgain)->Unit(benchmark::kMillisecond);
 
 void BM_ReadMonthLogFile(benchmark::State& state)
 {
@@ -190,10 +190,11 @@ BENCHMARK(BM_ReadMonthLogFile)->Unit(benchmark::kMillisecond);
 
 void BM_ReadMonthFromArchive(benchmark::State& state)
 {
-    const QString path = folder->filePath(QStringLiteral("again.sqlite"));  // holds the full log
+    // An archive that holds the full log.
+    const QString path = folder->filePath(QStringLiteral("full.sqlite"));
     auto archive = OpenOrSkip(SqliteAt(path), state);
-    if (!archive)
-        return;
+    if (!archive || !archive->ImportFile(fullLog, ArchiveHow::Import, ArchiveContext::Now()).ok)
+        return state.SkipWithError("cannot prepare the archive");
     LogStore store;
     store.Scratch();
     for (auto _ : state) {

@@ -3,6 +3,7 @@
 
 #include "archive/ArchiveSchema.h"
 #include "archive/ArchiveSql.h"
+#include "archive/RecordDays.h"
 #include "logdata/LogFile.h"
 #include "logdata/LogStore.h"
 #include "logdata/Units.h"
@@ -19,11 +20,15 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <pwd.h>
@@ -106,13 +111,113 @@ QString userName()
     return qEnvironmentVariable("USER");
 }
 
-QString insertRecordsText(int rows)
-{
-    QString text = QStringLiteral("INSERT INTO records (logger, stamp, v1, v2, v3, download) VALUES ");
-    for (int r = 0; r < rows; ++r)
-        text += r ? QStringLiteral(", (?, ?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?, ?)");
-    return text + QStringLiteral(" ON CONFLICT (logger, stamp) DO NOTHING");
-}
+// Puts batches of new records into the records table, many rows a statement.
+// SQLite takes them as the rows of one INSERT; PostgreSQL as one array per
+// column, which it reads far quicker than thousands of separate values.
+class RecordInserter {
+public:
+    RecordInserter(QSqlDatabase& db, ArchiveLocation::Engine engine)
+        : postgres_(engine == ArchiveLocation::Engine::Postgres), full_(db), rest_(db)
+    {
+    }
+
+    int batchSize() const { return postgres_ ? 10000 : 250; }
+
+    // Inserts records `batch` (indices into the log and stamps) unless their
+    // stamp is held; inserted is the number of rows added.
+    bool Insert(qint64 logger, qint64 download, const LogStore& log, int channels, const std::vector<qint64>& stamps,
+                const std::vector<uint32_t>& batch, int& inserted, QString* error)
+    {
+        QSqlQuery* insert = postgres_ ? prepareArrays(error) : prepareRows(int(batch.size()), error);
+        if (!insert)
+            return false;
+        if (postgres_) {
+            QByteArray columns[4];
+            for (QByteArray& c : columns) {
+                c.reserve(qsizetype(batch.size()) * 16);
+                c += '{';
+            }
+            char text[32];
+            for (size_t k = 0; k < batch.size(); ++k) {
+                const uint32_t i = batch[k];
+                const char* sep = k ? "," : "";
+                columns[0] += sep;
+                columns[0] += QByteArray::number(stamps[i]);
+                for (int c = 1; c <= 3; ++c) {
+                    columns[c] += sep;
+                    const float v = log.value[c][i];
+                    if (c > channels || !std::isfinite(v)) {
+                        columns[c] += "NULL";
+                    } else {
+                        // The shortest text that reads back as the same float.
+                        const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+                        columns[c].append(text, end - text);
+                    }
+                }
+            }
+            insert->bindValue(0, logger);
+            for (int c = 0; c < 4; ++c)
+                insert->bindValue(1 + c, QString::fromLatin1(columns[c] + '}'));
+            insert->bindValue(5, download);
+        } else {
+            int k = 0;
+            for (const uint32_t i : batch) {
+                insert->bindValue(k++, logger);
+                insert->bindValue(k++, stamps[i]);
+                for (int c = 1; c <= 3; ++c)
+                    insert->bindValue(k++, storedValue(log.value[c][i], c <= channels));
+                insert->bindValue(k++, download);
+            }
+        }
+        if (!archivesql::Exec(*insert, error))
+            return false;
+        inserted = insert->numRowsAffected();
+        return true;
+    }
+
+private:
+    QSqlQuery* prepareArrays(QString* error)
+    {
+        if (!fullReady_ &&
+            !archivesql::Prepare(full_,
+                                 QStringLiteral("INSERT INTO records (logger, stamp, v1, v2, v3, download) SELECT ?, "
+                                                "unnest(CAST(? AS bigint[])), unnest(CAST(? AS real[])), "
+                                                "unnest(CAST(? AS real[])), unnest(CAST(? AS real[])), ? "
+                                                "ON CONFLICT (logger, stamp) DO NOTHING"),
+                                 error))
+            return nullptr;
+        fullReady_ = true;
+        return &full_;
+    }
+
+    static QString rowsText(int rows)
+    {
+        QString text = QStringLiteral("INSERT INTO records (logger, stamp, v1, v2, v3, download) VALUES ");
+        for (int r = 0; r < rows; ++r)
+            text += r ? QStringLiteral(", (?, ?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?, ?)");
+        return text + QStringLiteral(" ON CONFLICT (logger, stamp) DO NOTHING");
+    }
+
+    // One statement for full batches, another for the last, shorter one.
+    QSqlQuery* prepareRows(int rows, QString* error)
+    {
+        if (rows == batchSize()) {
+            if (!fullReady_ && !archivesql::Prepare(full_, rowsText(rows), error))
+                return nullptr;
+            fullReady_ = true;
+            return &full_;
+        }
+        if (restRows_ != rows && !archivesql::Prepare(rest_, rowsText(rows), error))
+            return nullptr;
+        restRows_ = rows;
+        return &rest_;
+    }
+
+    bool postgres_;
+    QSqlQuery full_, rest_;
+    bool fullReady_ = false;
+    int restRows_ = -1;
+};
 
 }  // namespace
 
@@ -328,6 +433,7 @@ ImportOutcome Archive::ImportLog(const LogStore& log, const ArchivedFile& file, 
     const uint32_t n = std::min(log.recordCount, LogCapacity);
     out.records = n;
     const int channels = log.shownChannels();
+    const bool sqlite = location_.isSqlite();
     const QString shown = shownLocation();
     QString error;
     const auto failed = [&](const QString& why) {
@@ -376,6 +482,11 @@ ImportOutcome Archive::ImportLog(const LogStore& log, const ArchivedFile& file, 
     qint64 logger = 0;
     if (!loggerKey(out.loggerId, logger, &error))
         return failed(error);
+    // Logs of one logger go in one after the other: the second waits here
+    // for the first to commit, then sees its records. (SQLite's write lock
+    // already lets one writer in at a time.)
+    if (!sqlite && !archivesql::Run(q, QStringLiteral("SELECT id FROM loggers WHERE id = ? FOR UPDATE"), {logger}, &error))
+        return failed(error);
     if (!archivesql::Run(q,
                          QStringLiteral("UPDATE loggers SET name = ?, channel_count = ?, kind1 = ?, kind2 = ?, "
                                         "kind3 = ?, celsius = ?, described_by = ? WHERE id = ? AND described_by < ?"),
@@ -406,7 +517,8 @@ ImportOutcome Archive::ImportLog(const LogStore& log, const ArchivedFile& file, 
         return failed(QStringLiteral("the download's row is missing"));
     const qint64 download = q.value(0).toLongLong();
 
-    // What the archive holds already in the log's span.
+    // What the archive holds already on the days the log spans, whole days,
+    // as the packed days are written again from it.
     std::unordered_map<qint64, Values> known;
     if (n > 0) {
         QSqlQuery held(db_);
@@ -414,7 +526,9 @@ ImportOutcome Archive::ImportLog(const LogStore& log, const ArchivedFile& file, 
         if (!archivesql::Run(held,
                              QStringLiteral("SELECT stamp, v1, v2, v3 FROM records WHERE logger = ? AND stamp >= ? "
                                             "AND stamp <= ?"),
-                             {logger, lo, hi}, &error))
+                             {logger, recorddays::DayOf(lo) * recorddays::StampsPerDay,
+                              recorddays::DayOf(hi) * recorddays::StampsPerDay + recorddays::StampsPerDay - 1},
+                             &error))
             return failed(error);
         while (held.next())
             known.emplace(held.value(0).toLongLong(),
@@ -442,44 +556,29 @@ ImportOutcome Archive::ImportLog(const LogStore& log, const ArchivedFile& file, 
         return archivesql::Exec(conflict, &error);
     };
 
-    // New records go in batches. Another program may have added some of them
-    // since the look above (PostgreSQL lets two writers run at once): a batch
-    // that adds fewer rows than it carries is looked at again row by row.
-    QSqlQuery full(db_), rest(db_);
-    int restRows = -1;
-    if (!archivesql::Prepare(full, insertRecordsText(InsertBatch), &error))
-        return failed(error);
+    // New records go in batches. Should another program have added some of
+    // them since the look above, a batch adds fewer rows than it carries and
+    // is looked at again row by row.
+    RecordInserter inserter(db_, location_.engine);
     std::vector<uint32_t> batch;
-    batch.reserve(InsertBatch);
+    batch.reserve(size_t(inserter.batchSize()));
+    std::unordered_set<qint64> touchedDays;
     qint64 addedLo = std::numeric_limits<qint64>::max(), addedHi = 0;
+    const auto added = [&](uint32_t i) {
+        ++out.added;
+        addedLo = std::min(addedLo, stamps[i]);
+        addedHi = std::max(addedHi, stamps[i]);
+        touchedDays.insert(recorddays::DayOf(stamps[i]));
+    };
     const auto flush = [&]() -> bool {
         if (batch.empty())
             return true;
-        const int rows = int(batch.size());
-        QSqlQuery* insert = &full;
-        if (rows != InsertBatch) {
-            if (restRows != rows && !archivesql::Prepare(rest, insertRecordsText(rows), &error))
-                return false;
-            restRows = rows;
-            insert = &rest;
-        }
-        int k = 0;
-        for (const uint32_t i : batch) {
-            insert->bindValue(k++, logger);
-            insert->bindValue(k++, stamps[i]);
-            for (int c = 1; c <= 3; ++c)
-                insert->bindValue(k++, storedValue(log.value[c][i], c <= channels));
-            insert->bindValue(k++, download);
-        }
-        if (!archivesql::Exec(*insert, &error))
+        int inserted = 0;
+        if (!inserter.Insert(logger, download, log, channels, stamps, batch, inserted, &error))
             return false;
-        const int inserted = insert->numRowsAffected();
-        if (inserted == rows) {
-            out.added += uint32_t(rows);
-            for (const uint32_t i : batch) {
-                addedLo = std::min(addedLo, stamps[i]);
-                addedHi = std::max(addedHi, stamps[i]);
-            }
+        if (inserted == int(batch.size())) {
+            for (const uint32_t i : batch)
+                added(i);
             batch.clear();
             return true;
         }
@@ -496,27 +595,24 @@ ImportOutcome Archive::ImportLog(const LogStore& log, const ArchivedFile& file, 
                                             "stamp >= ? AND stamp <= ?"),
                              {logger, bLo, bHi}, &error))
             return false;
-        std::unordered_map<qint64, std::pair<Values, qint64>> rows_;
+        std::unordered_map<qint64, std::pair<Values, qint64>> rows;
         while (look.next())
-            rows_.emplace(look.value(0).toLongLong(),
-                          std::make_pair(Values{{readValue(look.value(1)), readValue(look.value(2)),
-                                                 readValue(look.value(3))}},
-                                         look.value(4).toLongLong()));
+            rows.emplace(look.value(0).toLongLong(),
+                         std::make_pair(Values{{readValue(look.value(1)), readValue(look.value(2)),
+                                                readValue(look.value(3))}},
+                                        look.value(4).toLongLong()));
         for (const uint32_t i : batch) {
-            const auto it = rows_.find(stamps[i]);
-            if (it == rows_.end())
+            const auto it = rows.find(stamps[i]);
+            if (it == rows.end())
                 continue;  // cannot be: every row was either added or found
             const Values mine = logValues(log, i, channels);
             known[stamps[i]] = it->second.first;
-            if (it->second.second == download) {
-                ++out.added;
-                addedLo = std::min(addedLo, stamps[i]);
-                addedHi = std::max(addedHi, stamps[i]);
-            } else if (sameValues(it->second.first, mine)) {
+            if (it->second.second == download)
+                added(i);
+            else if (sameValues(it->second.first, mine))
                 ++out.held;
-            } else if (!keepConflict(stamps[i], mine)) {
+            else if (!keepConflict(stamps[i], mine))
                 return false;
-            }
         }
         batch.clear();
         return true;
@@ -527,7 +623,7 @@ ImportOutcome Archive::ImportLog(const LogStore& log, const ArchivedFile& file, 
         const auto [it, fresh] = known.try_emplace(stamps[i], mine);
         if (fresh) {
             batch.push_back(i);
-            if (int(batch.size()) == InsertBatch && !flush())
+            if (int(batch.size()) == inserter.batchSize() && !flush())
                 return failed(error);
         } else if (sameValues(it->second, mine)) {
             ++out.held;
@@ -537,6 +633,36 @@ ImportOutcome Archive::ImportLog(const LogStore& log, const ArchivedFile& file, 
     }
     if (!flush())
         return failed(error);
+
+    // The days that gained records are packed again, whole.
+    if (!touchedDays.empty()) {
+        std::vector<std::pair<qint64, const Values*>> rows;
+        for (const auto& [stamp, values] : known)
+            if (touchedDays.count(recorddays::DayOf(stamp)))
+                rows.emplace_back(stamp, &values);
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        QSqlQuery days(db_);
+        if (!archivesql::Prepare(days,
+                                 QStringLiteral("INSERT INTO record_days (logger, day, record_count, records) VALUES "
+                                                "(?, ?, ?, ?) ON CONFLICT (logger, day) DO UPDATE SET record_count = "
+                                                "excluded.record_count, records = excluded.records"),
+                                 &error))
+            return failed(error);
+        QByteArray block;
+        for (size_t k = 0; k < rows.size();) {
+            const qint64 day = recorddays::DayOf(rows[k].first);
+            block.clear();
+            int count = 0;
+            for (; k < rows.size() && recorddays::DayOf(rows[k].first) == day; ++k, ++count)
+                recorddays::Append(block, rows[k].first, rows[k].second->v);
+            days.bindValue(0, logger);
+            days.bindValue(1, day);
+            days.bindValue(2, count);
+            days.bindValue(3, block);
+            if (!archivesql::Exec(days, &error))
+                return failed(error);
+        }
+    }
 
     // What this file brought, kept with the download the first time.
     if (!out.fileKnown &&
@@ -636,27 +762,21 @@ bool Archive::CountDownloads(qint64& count, QString* error)
     return true;
 }
 
-bool Archive::ForEachRecord(const QByteArray& loggerId, qint64 from, qint64 to,
-                            const std::function<bool(const ArchivedRecord&)>& visit, QString* error)
+bool Archive::readDays(qint64 logger, qint64 from, qint64 to, bool newestFirst,
+                       const std::function<bool(qint64 day, const char* block, int count)>& visit, QString* error)
 {
-    qint64 logger = 0;
-    if (!loggerKey(loggerId, logger, error))
-        return false;
-    if (logger == 0)
-        return true;
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (!archivesql::Run(q,
-                         QStringLiteral("SELECT stamp, v1, v2, v3 FROM records WHERE logger = ? AND stamp >= ? AND "
-                                        "stamp <= ? ORDER BY stamp"),
-                         {logger, from, to}, error))
+                         QStringLiteral("SELECT day, record_count, records FROM record_days WHERE logger = ? AND "
+                                        "day >= ? AND day <= ? ORDER BY day %1")
+                             .arg(newestFirst ? QStringLiteral("DESC") : QStringLiteral("ASC")),
+                         {logger, recorddays::DayOf(from), recorddays::DayOf(to)}, error))
         return false;
-    ArchivedRecord r;
     while (q.next()) {
-        r.stamp = q.value(0).toLongLong();
-        for (int c = 0; c < 3; ++c)
-            r.value[c] = readValue(q.value(1 + c));
-        if (!visit(r))
+        const QByteArray block = q.value(2).toByteArray();
+        const int count = std::min(q.value(1).toInt(), int(block.size() / recorddays::RecordBytes));
+        if (!visit(q.value(0).toLongLong(), block.constData(), count))
             return true;
     }
     if (q.lastError().isValid()) {
@@ -667,20 +787,74 @@ bool Archive::ForEachRecord(const QByteArray& loggerId, qint64 from, qint64 to,
     return true;
 }
 
+bool Archive::countInRange(qint64 logger, qint64 from, qint64 to, qint64& count, QString* error)
+{
+    count = 0;
+    const qint64 fromDay = recorddays::DayOf(from), toDay = recorddays::DayOf(to);
+    // Whole days by their count; a day the range cuts, record by record.
+    const bool wholeFirst = from % recorddays::StampsPerDay == 0;
+    const bool wholeLast = to % recorddays::StampsPerDay >= 235959;
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!archivesql::Run(q,
+                         QStringLiteral("SELECT day, record_count FROM record_days WHERE logger = ? AND day >= ? AND "
+                                        "day <= ?"),
+                         {logger, fromDay, toDay}, error))
+        return false;
+    std::vector<qint64> cut;
+    while (q.next()) {
+        const qint64 day = q.value(0).toLongLong();
+        if ((day == fromDay && !wholeFirst) || (day == toDay && !wholeLast))
+            cut.push_back(day);
+        else
+            count += q.value(1).toLongLong();
+    }
+    for (const qint64 day : cut)
+        if (!readDays(logger, day * recorddays::StampsPerDay, day * recorddays::StampsPerDay, false,
+                      [&](qint64, const char* block, int n) {
+                          for (int k = 0; k < n; ++k) {
+                              const qint64 stamp = recorddays::StampAt(block, k);
+                              count += stamp >= from && stamp <= to;
+                          }
+                          return true;
+                      },
+                      error))
+            return false;
+    return true;
+}
+
+bool Archive::ForEachRecord(const QByteArray& loggerId, qint64 from, qint64 to,
+                            const std::function<bool(const ArchivedRecord&)>& visit, QString* error)
+{
+    qint64 logger = 0;
+    if (!loggerKey(loggerId, logger, error))
+        return false;
+    if (logger == 0)
+        return true;
+    ArchivedRecord r;
+    bool more = true;
+    return readDays(logger, from, to, false,
+                    [&](qint64, const char* block, int n) {
+                        for (int k = 0; k < n && more; ++k) {
+                            r.stamp = recorddays::StampAt(block, k);
+                            if (r.stamp < from || r.stamp > to)
+                                continue;
+                            for (int c = 0; c < 3; ++c)
+                                r.value[c] = recorddays::ValueAt(block, k, c);
+                            more = visit(r);
+                        }
+                        return more;
+                    },
+                    error);
+}
+
 bool Archive::CountRecords(const QByteArray& loggerId, qint64 from, qint64 to, qint64& count, QString* error)
 {
     qint64 logger = 0;
     count = 0;
     if (!loggerKey(loggerId, logger, error))
         return false;
-    if (logger == 0)
-        return true;
-    QSqlQuery q(db_);
-    if (!archivesql::Run(q, QStringLiteral("SELECT COUNT(*) FROM records WHERE logger = ? AND stamp >= ? AND stamp <= ?"),
-                         {logger, from, to}, error))
-        return false;
-    count = q.next() ? q.value(0).toLongLong() : 0;
-    return true;
+    return logger == 0 || countInRange(logger, from, to, count, error);
 }
 
 SeriesResult Archive::ReadSeries(const QByteArray& loggerId, qint64 from, qint64 to, LogStore& into, SeriesCut cut)
@@ -693,18 +867,32 @@ SeriesResult Archive::ReadSeries(const QByteArray& loggerId, qint64 from, qint64
             QStringLiteral("The records cannot be read from the archive %1: %2").arg(shownLocation(), why));
         return result;
     };
-    const std::optional<ArchivedLogger> logger = FindLogger(loggerId, &error);
-    if (!logger) {
-        if (!error.isEmpty())
-            return failed(error);
+    // One view of the archive throughout, whatever other programs add meanwhile.
+    archivesql::ReadTransaction transaction(db_);
+    if (!transaction.Begin(location_.engine, &error))
+        return failed(error);
+    // The logger's key and description in one look.
+    QSqlQuery who(db_);
+    if (!archivesql::Run(who,
+                         QStringLiteral("SELECT id, name, channel_count, kind1, kind2, kind3, celsius FROM loggers "
+                                        "WHERE logger_id = ?"),
+                         {ArchiveIdText(loggerId)}, &error))
+        return failed(error);
+    if (!who.next()) {
         result.kind = SeriesResult::NoLogger;
         result.message = QStringLiteral("The archive %1 holds no logger %2.").arg(shownLocation(), ArchiveIdText(loggerId));
         return result;
     }
-    qint64 key = 0;
-    if (!loggerKey(loggerId, key, &error))
-        return failed(error);
-    if (!CountRecords(loggerId, from, to, result.available, &error))
+    const qint64 key = who.value(0).toLongLong();
+    ArchivedLogger described;
+    described.loggerId = loggerId;
+    described.loggerName = who.value(1).toString();
+    described.channelCount = who.value(2).toInt();
+    for (int c = 0; c < 3; ++c)
+        described.channelKind[c] = int8_t(who.value(3 + c).toInt());
+    described.celsius = who.value(6).toInt() != 0;
+    const ArchivedLogger* logger = &described;
+    if (!countInRange(key, from, to, result.available, &error))
         return failed(error);
     const bool tooMany = result.available > qint64(LogCapacity);
     if (tooMany && cut == SeriesCut::Refuse) {
@@ -718,53 +906,72 @@ SeriesResult Archive::ReadSeries(const QByteArray& loggerId, qint64 from, qint64
     }
 
     // Into the store's scratch store, which the store takes over only whole.
+    // The newest records are read newest first and put in from the end.
     LogStore& scratch = into.Scratch();
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    const bool newest = cut == SeriesCut::Newest;
-    // One more than a log holds, so that records added meanwhile are noticed
-    // rather than cut off.
-    if (!archivesql::Run(q,
-                         QStringLiteral("SELECT stamp, v1, v2, v3 FROM records WHERE logger = ? AND stamp >= ? AND "
-                                        "stamp <= ? ORDER BY stamp %1 LIMIT ?")
-                             .arg(newest ? QStringLiteral("DESC") : QStringLiteral("ASC")),
-                         {key, from, to, qint64(LogCapacity) + (newest ? 0 : 1)}, &error))
-        return failed(error);
+    const uint32_t count = uint32_t(std::min<qint64>(result.available, LogCapacity));
+    const bool newest = tooMany;
     const int channels = std::clamp(logger->channelCount, 0, 3);
     char* const stampBytes = scratch.timestampData();
     float* const v[3] = {scratch.value[1], scratch.value[2], scratch.value[3]};
-    uint32_t count = 0;
-    while (q.next()) {
-        if (count == LogCapacity) {
-            result.kind = SeriesResult::TooMany;
-            result.available = qMax(result.available, qint64(LogCapacity) + 1);
-            result.message = QStringLiteral("The archive holds more than %1 records of %2 from %3 to %4, more than a log "
-                                            "can hold.")
-                                 .arg(LogCapacity)
-                                 .arg(logger->loggerName, StampText(from), StampText(to));
-            return result;
+    uint32_t filled = 0;
+    const auto put = [&](uint32_t at, const char* record) {
+        std::memcpy(stampBytes + size_t(at) * TimestampLength, record, TimestampLength);
+        for (int c = 0; c < 3; ++c) {
+            float f = 0.0f;
+            if (c < channels) {
+                const quint32 bits = qFromLittleEndian<quint32>(record + TimestampLength + 4 * c);
+                std::memcpy(&f, &bits, 4);
+            }
+            v[c][at] = f;
         }
-        StampDigits(q.value(0).toLongLong(), stampBytes + size_t(count) * TimestampLength);
-        for (int c = 0; c < 3; ++c)
-            v[c][count] = c < channels ? readValue(q.value(1 + c)) : 0.0f;
-        ++count;
-    }
-    if (q.lastError().isValid())
-        return failed(ErrorText(q));
-    if (newest) {
-        // Read newest first: put them in time order.
-        for (uint32_t a = 0, b = count ? count - 1 : 0; a < b; ++a, --b) {
-            char t[TimestampLength];
-            std::memcpy(t, stampBytes + size_t(a) * TimestampLength, TimestampLength);
-            std::memcpy(stampBytes + size_t(a) * TimestampLength, stampBytes + size_t(b) * TimestampLength,
-                        TimestampLength);
-            std::memcpy(stampBytes + size_t(b) * TimestampLength, t, TimestampLength);
-            for (int c = 0; c < 3; ++c)
-                std::swap(v[c][a], v[c][b]);
-        }
-    }
+    };
+    const bool read = readDays(
+        key, from, to, newest,
+        [&](qint64, const char* block, int n) {
+            const bool whole =
+                n > 0 && recorddays::StampAt(block, 0) >= from && recorddays::StampAt(block, n - 1) <= to;
+            if (std::endian::native == std::endian::little && whole && !newest && n <= int(count - filled)) {
+                // The common case, a whole day in time order: straight in,
+                // through local pointers the compiler need not reload.
+                char* const t = stampBytes + size_t(filled) * TimestampLength;
+                float* const v0 = v[0] + filled;
+                float* const v1 = v[1] + filled;
+                float* const v2 = v[2] + filled;
+                const float keep[3] = {channels > 0 ? 1.0f : 0.0f, channels > 1 ? 1.0f : 0.0f,
+                                       channels > 2 ? 1.0f : 0.0f};
+                for (int k = 0; k < n; ++k) {
+                    const char* record = block + size_t(k) * recorddays::RecordBytes;
+                    std::memcpy(t + size_t(k) * TimestampLength, record, TimestampLength);
+                    float f[3];
+                    std::memcpy(f, record + TimestampLength, sizeof f);  // little-endian, as the platform
+                    v0[k] = keep[0] != 0 ? f[0] : 0.0f;
+                    v1[k] = keep[1] != 0 ? f[1] : 0.0f;
+                    v2[k] = keep[2] != 0 ? f[2] : 0.0f;
+                }
+                filled += uint32_t(n);
+                return filled < count;
+            }
+            for (int j = 0; j < n && filled < count; ++j) {
+                const int k = newest ? n - 1 - j : j;
+                if (!whole) {
+                    const qint64 stamp = recorddays::StampAt(block, k);
+                    if (stamp < from || stamp > to)
+                        continue;
+                }
+                put(newest ? count - 1 - filled : filled, recorddays::RecordAt(block, k));
+                ++filled;
+            }
+            return filled < count;
+        },
+        &error);
+    if (!read)
+        return failed(error);
+    if (filled != count)
+        return failed(QStringLiteral("%1 records were counted but %2 read").arg(count).arg(filled));
 
     // Downloads of this span that differ in unit or channels.
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
     if (!archivesql::Run(q,
                          QStringLiteral("SELECT DISTINCT celsius, channel_count, kind1, kind2, kind3 FROM downloads "
                                         "WHERE logger = ? AND record_count > 0 AND first_stamp <= ? AND "
@@ -775,6 +982,7 @@ SeriesResult Archive::ReadSeries(const QByteArray& loggerId, qint64 from, qint64
     while (q.next())
         ++kinds;
     result.mixedUnits = kinds > 1;
+    transaction.End();
 
     std::memset(scratch.loggerName, 0, sizeof scratch.loggerName);
     const QByteArray name = logger->loggerName.toLatin1().left(24);
@@ -790,7 +998,7 @@ SeriesResult Archive::ReadSeries(const QByteArray& loggerId, qint64 from, qint64
     into.TakeOver(scratch);
     result.kind = SeriesResult::Read;
     result.read = count;
-    result.newestOnly = newest && tooMany;
+    result.newestOnly = newest;
     return result;
 }
 

@@ -177,6 +177,11 @@ public:
 private:
     Archive(const ArchiveLocation& location, const QString& connectionName);
     bool loggerKey(const QByteArray& loggerId, qint64& key, QString* error);
+    // The packed days of a logger that the range touches, oldest first (or
+    // newest first), each handed to visit until it returns false.
+    bool readDays(qint64 logger, qint64 from, qint64 to, bool newestFirst,
+                  const std::function<bool(qint64 day, const char* block, int count)>& visit, QString* error);
+    bool countInRange(qint64 logger, qint64 from, qint64 to, qint64& count, QString* error);
 
     ArchiveLocation location_;
     QString connection_;

@@ -90,6 +90,18 @@ protected:
         return out;
     }
 
+    // The packed days agree with the records they are made from.
+    void ExpectDaysMatchRecords()
+    {
+        EXPECT_EQ(scratch->Scalar(QStringLiteral("SELECT COUNT(*) FROM record_days d WHERE d.record_count <> (SELECT "
+                                                 "COUNT(*) FROM records r WHERE r.logger = d.logger AND r.stamp / "
+                                                 "1000000 = d.day)"))
+                      .toLongLong(),
+                  0);
+        EXPECT_EQ(scratch->Scalar(QStringLiteral("SELECT COALESCE(SUM(record_count), 0) FROM record_days")).toLongLong(),
+                  Count("records"));
+    }
+
     qint64 Count(const char* table) { return scratch->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toLongLong(); }
 
     std::unique_ptr<ScratchArchive> scratch;
@@ -167,6 +179,7 @@ TEST_P(ArchiveTest, RepeatedDownloadsMergeIntoOneRecordWithConflictsKept)
 
     EXPECT_EQ(Count("records"), 150);
     EXPECT_EQ(Count("conflicts"), 20);
+    ExpectDaysMatchRecords();
     EXPECT_EQ(Count("downloads"), 4);
     // The first values stay the record; the others are kept beside them.
     const uint32_t minute = MinuteOf("20240301012000");
@@ -421,6 +434,7 @@ TEST_P(ArchiveTest, TwoWritersAtOnceLoseAndDuplicateNothing)
     EXPECT_EQ(added[0] + added[1] + held[0] + held[1], uint32_t(2 * (2 * 3000 + 2 * 3500)));
     EXPECT_EQ(scratch->Scalar(QStringLiteral("SELECT SUM(record_count) FROM loggers")).toLongLong(), 2 * perLogger);
     EXPECT_EQ(scratch->Scalar(QStringLiteral("SELECT SUM(new_records) FROM downloads")).toLongLong(), 2 * perLogger);
+    ExpectDaysMatchRecords();
 }
 
 // ---------------------------------------------------------------- the schema
