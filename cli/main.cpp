@@ -17,7 +17,8 @@
     X("download", RunDownload, "download a logger's records into a new .logu file")           \
     X("setup", RunSetup, "show a logger's setup, or change fields of it with --set")          \
     X("clock", RunClock, "set a logger's clock to this computer's time")                      \
-    X("erase", RunErase, "delete every log in a logger (with --yes)")
+    X("erase", RunErase, "delete every log in a logger (with --yes)")                          \
+    X("archive", RunArchive, "the archive of every download: import, list, export, excursions, check")
 
 #define TV_CLI_DECLARE(name, function, summary) int function(const QStringList& args);
 TV_CLI_SUBCOMMANDS(TV_CLI_DECLARE)
@@ -51,10 +52,11 @@ void printUsage(FILE* to)
 
 int main(int argc, char* argv[])
 {
-    // export draws charts and reports, which need fonts and so a GUI
+    // export and archive export draw charts and reports, which need fonts and so a GUI
     // application object; it runs without a display, on the offscreen platform
     // unless another is asked for.
-    const bool drawing = argc > 1 && std::strcmp(argv[1], "export") == 0;
+    const bool drawing = argc > 1 && (std::strcmp(argv[1], "export") == 0 ||
+                                      (std::strcmp(argv[1], "archive") == 0 && argc > 2 && std::strcmp(argv[2], "export") == 0));
     if (drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> application =

@@ -313,6 +313,12 @@ QString StampText(qint64 number)
         .arg(s.left(4), s.mid(4, 2), s.mid(6, 2), s.mid(8, 2), s.mid(10, 2), s.mid(12, 2));
 }
 
+QString ArchiveSeriesTitle(const QString& loggerName, const QByteArray& loggerId, qint64 firstStamp, qint64 lastStamp)
+{
+    return QStringLiteral("%1 (%2) from the archive, %3 to %4")
+        .arg(loggerName, ArchiveIdText(loggerId), StampText(firstStamp).left(10), StampText(lastStamp).left(10));
+}
+
 // ---------------------------------------------------------------- opening
 
 Archive::Archive(const ArchiveLocation& location, const QString& connectionName)

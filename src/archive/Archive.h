@@ -203,3 +203,7 @@ bool StampNumber(const char* stamp14, qint64& number);
 void StampDigits(qint64 number, char* out14);
 // "YYYY-MM-DD hh:mm:ss" of a stamp number; "-" for 0.
 QString StampText(qint64 number);
+
+// The title of a series opened from the archive, naming the logger and the
+// days it covers: "CR-07 (CR07000001) from the archive, 2024-03-01 to 2024-03-31".
+QString ArchiveSeriesTitle(const QString& loggerName, const QByteArray& loggerId, qint64 firstStamp, qint64 lastStamp);
