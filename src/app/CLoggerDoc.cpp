@@ -50,7 +50,7 @@ bool CLoggerDoc::OnOpenDocument(const QString& path)
         return false;
     }
     lastOpenReadLog_ = true;
-    SetTitle(data_.store.currentLogName);
+    SetTitle(OpenLogTitle(data_.store));
     return true;
 }
 
@@ -117,4 +117,17 @@ bool CLoggerDoc::LoadCurrentLog()
 bool CLoggerDoc::OpenLogFile(const QString& path)
 {
     return showLoadResult(data_.document.Open(path, LogDocument::OpenSource::LogList));
+}
+
+bool CLoggerDoc::OpenArchiveSeries(LogStore& series, const QString& title)
+{
+    if (!MayCloseOpenLog())
+        return false;
+    data_.document.OpenArchiveSeries(series, title);
+    if (host_) {
+        host_->CloseAllPanes();
+        host_->RedrawChartNow();
+    }
+    SetTitle(OpenLogTitle(data_.store));
+    return true;
 }

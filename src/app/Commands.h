@@ -36,6 +36,8 @@ enum Id : int {
     SaveCsv = 32861,
     Summary = 32862,
     AlarmLimits = 32863,
+    ArchivePane = 32864,
+    ArchiveLocation = 32865,
 };
 
 // Separator marker in the menu and toolbar layouts below.
@@ -74,6 +76,10 @@ inline constexpr CommandInfo Commands[] = {
      nullptr},
     {AlarmLimits, "Alarm Limits...", "Set the alarm limits of the open log's logger\nAlarm Limits", "Alarm Limits",
      nullptr},
+    {ArchivePane, "Archive", "Every logger the archive holds, to open its records of any days\nArchive", "Archive",
+     nullptr},
+    {ArchiveLocation, "Location...", "Choose where the archive of every download lives\nArchive Location",
+     "Location", nullptr},
     {OriginalView, "Original View(100%)", "100%", "100%", nullptr},
     {About, "About(&A)...", "About", "About", "about.png"},
     {ContextHelp, "Help(&H)", "Help", "Help", "help.png"},
@@ -90,7 +96,8 @@ inline constexpr BarLayout MenuLayout[] = {
     {"File(&F)", {Open, SaveAs, Separator, SaveExcel, SaveTxt, SaveBmp, SavePdf, SaveCsv, Separator, Print,
                   PrintPreview, PrintSetup, Separator, RecentFile, Separator, Exit}, 16},
     {"Logger(&L)", {Connect, Disconnect, Separator, Setup, Separator, Download, DeleteAll}, 7},
-    {"View(&V)", {FileList, DataList, Query, Summary, Separator, AlarmLimits, Separator, OriginalView}, 8},
+    {"View(&V)", {FileList, DataList, Query, Summary, ArchivePane, Separator, AlarmLimits, Separator, OriginalView}, 9},
+    {"Archive(&R)", {ArchiveLocation}, 1},
     {"About(&A)", {About, ContextHelp}, 2},
 };
 
@@ -111,6 +118,7 @@ enum Id : int {
     SetupId = 4001,
     FileListId = 132,
     SummaryId = 4002,
+    ArchiveId = 4003,
 };
 
 // What ShowOnlyPane and currentPane call them.
@@ -120,6 +128,7 @@ enum Code : int {
     DataList = 3,
     Query = 4,
     Summary = 5,
+    Archive = 6,
 };
 
 }  // namespace pane

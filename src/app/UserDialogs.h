@@ -45,6 +45,16 @@ public:
     virtual QString ChooseExportPath(QWidget* parent, const QString& filter, const QString& folder) = 0;
     // The print dialog on printer; false when the user cancelled.
     virtual bool RunPrintDialog(QWidget* parent, QPrinter& printer) = 0;
+    // Archive > Location...: the archive's location, starting from current
+    // (defaultLocation is the program folder's file). Empty for cancel. No
+    // dialog unless a class shows one.
+    virtual QString ChooseArchiveLocation(QWidget* parent, const QString& current, const QString& defaultLocation)
+    {
+        (void)parent;
+        (void)current;
+        (void)defaultLocation;
+        return {};
+    }
 };
 
 // The real dialogs of the program.
@@ -60,4 +70,5 @@ public:
     QString ChooseLogFile(QWidget* parent, bool save, const QString& folder, const QString& suggestedName) override;
     QString ChooseExportPath(QWidget* parent, const QString& filter, const QString& folder) override;
     bool RunPrintDialog(QWidget* parent, QPrinter& printer) override;
+    QString ChooseArchiveLocation(QWidget* parent, const QString& current, const QString& defaultLocation) override;
 };

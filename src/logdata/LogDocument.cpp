@@ -54,6 +54,7 @@ LogDocument::LoadResult LogDocument::Open(const QString& path, OpenSource source
     store_.currentLogName = info.fileName();
     store_.currentLogPath = info.isAbsolute() ? path : info.absoluteFilePath();
     store_.ForgetUnsaved();
+    store_.changedSinceArchived = false;
     if (deferStatistics)
         store_.statsPending = true;
     else
@@ -95,6 +96,7 @@ void LogDocument::New()
 {
     store_.recordCount = 0;
     store_.ForgetUnsaved();
+    store_.changedSinceArchived = false;
     announce(ChangeKind::Emptied);
 }
 
@@ -142,6 +144,7 @@ SaveLogResult LogDocument::TakeDownload(const QString& programFolder, const QStr
     SaveLogResult saved;
     saved.kind = SaveLogResult::Saved;
     store_.statsPending = false;
+    store_.changedSinceArchived = false;
     // A log of no records is not saved: its name would come from the
     // computer's clock and could replace a real log of the same minute.
     if (store_.recordCount >= 1) {
@@ -153,4 +156,20 @@ SaveLogResult LogDocument::TakeDownload(const QString& programFolder, const QStr
     }
     announce(ChangeKind::Downloaded);
     return saved;
+}
+
+void LogDocument::OpenArchiveSeries(LogStore& series, const QString& title)
+{
+    store_.TakeOver(series);
+    store_.currentLogName = title;
+    store_.currentLogPath.clear();
+    store_.changedSinceArchived = false;
+    store_.KeepArchiveSeries();
+    computeStatistics();
+    announce(ChangeKind::Opened);
+}
+
+void LogDocument::SetChangedSinceArchived(bool changed)
+{
+    store_.changedSinceArchived = changed;
 }

@@ -374,5 +374,7 @@ QString OpenLogTitle(const LogStore& store)
     if (!store.currentLogName.trimmed().isEmpty() && !store.currentLogPath.isEmpty() &&
         !QFileInfo::exists(store.currentLogPath))
         return store.currentLogName + QStringLiteral(" (deleted)");
+    if (store.changedSinceArchived && !store.currentLogPath.isEmpty())
+        return store.currentLogName + QStringLiteral(" (changed since it was archived)");
     return store.currentLogName;
 }

@@ -72,5 +72,6 @@ struct SaveLogResult {
 SaveLogResult SaveDownloadedLog(LogStore& store, const QString& programFolder, const QDateTime& now);
 
 // The document title of the open log: its file name, marked when the log is
-// a download that could not be saved, or when its file is no longer on disk.
+// a download that could not be saved, when its file is no longer on disk, or
+// when its file no longer holds the bytes the archive keeps for it.
 QString OpenLogTitle(const LogStore& store);

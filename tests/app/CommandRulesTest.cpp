@@ -13,7 +13,8 @@ namespace {
 using namespace cmd;
 
 // Enabled in every state.
-const std::set<int> Always = {Open, SaveAs, Print, PrintPreview, PrintSetup, Exit, FileList, About, ContextHelp};
+const std::set<int> Always = {Open,     SaveAs, Print,       PrintPreview, PrintSetup,     Exit,
+                              FileList, About,  ContextHelp, ArchivePane,  ArchiveLocation};
 const std::set<int> WithRecords = {SaveExcel, SaveTxt, SaveBmp, SavePdf, SaveCsv, DataList, Query, Summary,
                                    AlarmLimits, OriginalView};
 

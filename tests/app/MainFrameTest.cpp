@@ -78,18 +78,19 @@ TEST_F(MainFrameTest, MenusInOrderWithTheirTexts)
 {
     Start();
     const QList<QAction*> popups = frame->menuBar()->actions();
-    ASSERT_EQ(popups.size(), 4);
-    const QStringList titles = {"File(&F)", "Logger(&L)", "View(&V)", "About(&A)"};
+    ASSERT_EQ(popups.size(), 5);
+    const QStringList titles = {"File(&F)", "Logger(&L)", "View(&V)", "Archive(&R)", "About(&A)"};
     const QList<QStringList> items = {
         {"Open(&O)...\tCtrl+O", "Save As(&S)", "-", "Save To &Excel...\tCtrl+E", "Save To &Txt...\tCtrl+T",
          "Save To &BMP...\tCtrl+J", "Save To PDF...", "Save To CSV...", "-", "Print(&P)...\tCtrl+P",
          "Print Preview(&V)", "Printer Setup(&R)...", "-", "File List", "-", "Exit(&X)"},
         {"Connect(&C)", "Disconnect(&D)", "-", "Setup(&S)", "-", "Download(&L)", "Delete(&D)"},
-        {"File List(&F)", "Data List(&L)", "Query(&Q)", "Summary", "-", "Alarm Limits...", "-",
+        {"File List(&F)", "Data List(&L)", "Query(&Q)", "Summary", "Archive", "-", "Alarm Limits...", "-",
          "Original View(100%)"},
+        {"Location..."},
         {"About(&A)...", "Help(&H)"},
     };
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(popups[i]->text(), titles[i]);
         EXPECT_EQ(MenuTexts(popups[i]->menu()), items[i]) << titles[i].toStdString();
     }
