@@ -76,7 +76,7 @@ inline constexpr CommandInfo Commands[] = {
      nullptr},
     {AlarmLimits, "Alarm Limits...", "Set the alarm limits of the open log's logger\nAlarm Limits", "Alarm Limits",
      nullptr},
-    {ArchivePane, "Archive", "Every logger the archive holds, to open its records of any days\nArchive", "Archive",
+    {ArchivePane, "Archive(&A)", "Every logger the archive holds, to open its records of any days\nArchive", "Archive",
      nullptr},
     {ArchiveLocation, "Location...", "Choose where the archive of every download lives\nArchive Location",
      "Location", nullptr},

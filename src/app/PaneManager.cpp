@@ -157,11 +157,14 @@ void PaneManager::FitSummary()
 
 void PaneManager::FitArchive()
 {
-    // Wide enough for every column of the loggers' table.
+    // Wide enough for every column of the loggers' table, but leaving the
+    // chart the larger part of the window.
     if (auto* archive = qobject_cast<CArchivePane*>(paneWindow(pane::ArchiveId)))
-        if (QDockWidget* dock = docks_.value(pane::ArchiveId);
-            !dock->isFloating() && dock->width() < archive->preferredWidth())
-            window_.resizeDocks({dock}, {archive->preferredWidth()}, Qt::Horizontal);
+        if (QDockWidget* dock = docks_.value(pane::ArchiveId); !dock->isFloating()) {
+            const int wanted = std::min(archive->preferredWidth(), window_.width() * 11 / 20);
+            if (dock->width() < wanted)
+                window_.resizeDocks({dock}, {wanted}, Qt::Horizontal);
+        }
 }
 
 void PaneManager::RefreshFileList()

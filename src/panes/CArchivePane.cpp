@@ -128,7 +128,6 @@ CArchivePane::CArchivePane(QWidget* parent) : QWidget(parent)
     }
     open_ = new QPushButton(QStringLiteral("Open"), this);
     open_->setToolTip(QStringLiteral("Open the chosen logger's records of these days as the open log"));
-    open_->setEnabled(false);
     connect(open_, &QPushButton::clicked, this, &CArchivePane::requestOpen);
     range->addWidget(new QLabel(QStringLiteral("From"), this), 0, 0);
     range->addWidget(from_, 0, 1);
@@ -137,6 +136,7 @@ CArchivePane::CArchivePane(QWidget* parent) : QWidget(parent)
     range->addWidget(open_, 0, 2, 2, 1);
     range->setColumnStretch(1, 1);
     layout->addLayout(range);
+    chosenChanged();
 }
 
 void CArchivePane::setLocationText(const QString& text)
@@ -169,8 +169,9 @@ void CArchivePane::setRows(const QList<ArchivePaneRow>& rows)
         };
         add(l.loggerName, l.loggerName.toLower());
         add(ArchiveIdText(l.loggerId), ArchiveIdText(l.loggerId));
-        add(StampText(l.first), l.first);
-        add(StampText(l.last), l.last);
+        // To the minute: loggers record at intervals of minutes.
+        add(StampText(l.first).left(16), l.first);
+        add(StampText(l.last).left(16), l.last);
         add(QString::number(l.records), l.records, true);
         add(QString::number(l.downloads), l.downloads, true);
         bool isNumber = false;
@@ -222,8 +223,11 @@ const ArchivePaneRow* CArchivePane::chosen() const
 void CArchivePane::chosenChanged()
 {
     const ArchivePaneRow* row = chosen();
-    open_->setEnabled(row && row->logger.records > 0);
-    if (!row || row->logger.records == 0)
+    const bool any = row && row->logger.records > 0;
+    // The days are those of the logger chosen; without one there are none.
+    for (QWidget* w : {static_cast<QWidget*>(from_), static_cast<QWidget*>(to_), static_cast<QWidget*>(open_)})
+        w->setEnabled(any);
+    if (!any)
         return;
     const QDate first = dayOf(row->logger.first), last = dayOf(row->logger.last);
     for (QDateEdit* edit : {from_, to_})

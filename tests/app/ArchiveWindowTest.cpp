@@ -175,8 +175,8 @@ TEST_F(ArchiveWindowTest, ThePaneListsTheLoggersAndOpensASeriesAsTheOpenLog)
     const auto cell = [&](int row, int column) { return model->index(row, column).data().toString(); };
     EXPECT_EQ(cell(0, 0), QStringLiteral("CR-07"));
     EXPECT_EQ(cell(0, 1), QStringLiteral("CR07000001"));
-    EXPECT_EQ(cell(0, 2), QStringLiteral("2024-03-01 00:00:00"));
-    EXPECT_EQ(cell(0, 3), QStringLiteral("2024-03-04 23:59:00"));
+    EXPECT_EQ(cell(0, 2), QStringLiteral("2024-03-01 00:00"));
+    EXPECT_EQ(cell(0, 3), QStringLiteral("2024-03-04 23:59"));
     EXPECT_EQ(cell(0, 4), QStringLiteral("5760"));
     EXPECT_EQ(cell(0, 5), QStringLiteral("2"));
     EXPECT_EQ(cell(0, 6), QStringLiteral("64"));  // once every 90 minutes over four days

@@ -85,7 +85,7 @@ TEST_F(MainFrameTest, MenusInOrderWithTheirTexts)
          "Save To &BMP...\tCtrl+J", "Save To PDF...", "Save To CSV...", "-", "Print(&P)...\tCtrl+P",
          "Print Preview(&V)", "Printer Setup(&R)...", "-", "File List", "-", "Exit(&X)"},
         {"Connect(&C)", "Disconnect(&D)", "-", "Setup(&S)", "-", "Download(&L)", "Delete(&D)"},
-        {"File List(&F)", "Data List(&L)", "Query(&Q)", "Summary", "Archive", "-", "Alarm Limits...", "-",
+        {"File List(&F)", "Data List(&L)", "Query(&Q)", "Summary", "Archive(&A)", "-", "Alarm Limits...", "-",
          "Original View(100%)"},
         {"Location..."},
         {"About(&A)...", "Help(&H)"},

@@ -1,5 +1,8 @@
 // Writes sample .logu logs of one, two and three channels into DIR/Logfiles/,
-// so the program can be tried and photographed without a logger.
+// so the program can be tried and photographed without a logger. With
+// --downloads N, each logger is downloaded N times a week apart, every
+// download holding its last ten days, as a logger read weekly without being
+// erased gives them (overlapping logs for the archive).
 #include "logdata/LogFile.h"
 #include "logdata/LogFolder.h"
 #include "logdata/LogStore.h"
@@ -69,7 +72,8 @@ const Sample Samples[] = {
      }},
 };
 
-bool Write(const Sample& s, LogStore& store, const QString& folder)
+// Writes records first … first + count − 1 of the sample as one download.
+bool Write(const Sample& s, LogStore& store, const QString& folder, int first, int count)
 {
     std::memset(store.loggerName, 0, sizeof store.loggerName);
     std::strncpy(store.loggerName, s.name, 24);
@@ -79,16 +83,17 @@ bool Write(const Sample& s, LogStore& store, const QString& folder)
     for (int c = 0; c < 3; ++c)
         store.channelKind[c] = s.kinds[c];
     SetUnitTexts(store);
-    store.recordCount = uint32_t(s.records);
+    store.recordCount = uint32_t(count);
     const QDateTime t0 = QDateTime::fromString(QString::fromLatin1(s.start), QStringLiteral("yyyyMMddHHmmss"));
-    for (int i = 0; i < s.records; ++i) {
+    for (int k = 0; k < count; ++k) {
+        const int i = first + k;
         const QByteArray stamp = t0.addSecs(qint64(i) * s.intervalSeconds).toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
-        std::memcpy(store.timestamp(uint32_t(i)), stamp.constData(), TimestampLength);
+        std::memcpy(store.timestamp(uint32_t(k)), stamp.constData(), TimestampLength);
         const double h = double(i) * s.intervalSeconds / 3600.0;
         for (int c = 1; c <= 3; ++c) {
             const float v = c <= s.channels ? s.value(c, h) + float(Noise(i, c) * 0.3) : 0.0f;
             // Loggers report tenths.
-            store.value[c][uint32_t(i)] = std::round(v * 10.0f) / 10.0f;
+            store.value[c][uint32_t(k)] = std::round(v * 10.0f) / 10.0f;
         }
     }
     const QString path = folder + SavedLogName(store, QDateTime::currentDateTime());
@@ -106,9 +111,14 @@ bool Write(const Sample& s, LogStore& store, const QString& folder)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2 || args[1].startsWith(QLatin1Char('-'))) {
-        std::fprintf(stderr, "usage: tessaview-sample-logs DIR   (writes DIR/Logfiles/*.logu)\n");
+    QStringList args = QCoreApplication::arguments();
+    int downloads = 0;
+    if (args.size() == 4 && args[1] == QLatin1String("--downloads")) {
+        downloads = args[2].toInt();
+        args.remove(1, 2);
+    }
+    if (args.size() != 2 || args[1].startsWith(QLatin1Char('-')) || downloads < 0 || downloads > 52) {
+        std::fprintf(stderr, "usage: tessaview-sample-logs [--downloads N] DIR   (writes DIR/Logfiles/*.logu)\n");
         return 2;
     }
     const QString folder = LogFolderPath(QDir(args[1]).absolutePath() + QLatin1Char('/'));
@@ -117,8 +127,19 @@ int main(int argc, char** argv)
         return 1;
     }
     auto store = std::make_unique<LogStore>();
-    for (const Sample& s : Samples)
-        if (!Write(s, *store, folder))
-            return 1;
+    for (const Sample& s : Samples) {
+        if (downloads == 0) {
+            if (!Write(s, *store, folder, 0, s.records))
+                return 1;
+            continue;
+        }
+        const int perDay = 86400 / s.intervalSeconds;
+        for (int n = 1; n <= downloads; ++n) {
+            const int end = 7 * n * perDay;
+            const int first = std::max(0, end - 10 * perDay);
+            if (!Write(s, *store, folder, first, end - first))
+                return 1;
+        }
+    }
     return 0;
 }
