@@ -328,6 +328,7 @@ Archive::Archive(const ArchiveLocation& location, const QString& connectionName)
 
 Archive::~Archive()
 {
+    statements_.clear();
     db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connection_);
@@ -771,26 +772,67 @@ bool Archive::CountDownloads(qint64& count, QString* error)
 bool Archive::readDays(qint64 logger, qint64 from, qint64 to, bool newestFirst,
                        const std::function<bool(qint64 day, const char* block, int count)>& visit, QString* error)
 {
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    if (!archivesql::Run(q,
-                         QStringLiteral("SELECT day, record_count, records FROM record_days WHERE logger = ? AND "
-                                        "day >= ? AND day <= ? ORDER BY day %1")
-                             .arg(newestFirst ? QStringLiteral("DESC") : QStringLiteral("ASC")),
-                         {logger, recorddays::DayOf(from), recorddays::DayOf(to)}, error))
+    QSqlQuery* q = prepared(QStringLiteral("SELECT day, record_count, records FROM record_days WHERE logger = ? AND "
+                                           "day >= ? AND day <= ? ORDER BY day %1")
+                                .arg(newestFirst ? QStringLiteral("DESC") : QStringLiteral("ASC")),
+                            error);
+    if (!q)
         return false;
-    while (q.next()) {
-        const QByteArray block = q.value(2).toByteArray();
-        const int count = std::min(q.value(1).toInt(), int(block.size() / recorddays::RecordBytes));
-        if (!visit(q.value(0).toLongLong(), block.constData(), count))
-            return true;
-    }
-    if (q.lastError().isValid()) {
-        if (error)
-            *error = ErrorText(q);
+    q->bindValue(0, logger);
+    q->bindValue(1, recorddays::DayOf(from));
+    q->bindValue(2, recorddays::DayOf(to));
+    if (!archivesql::Exec(*q, error))
         return false;
+    bool more = true;
+    while (more && q->next()) {
+        const QByteArray block = q->value(2).toByteArray();
+        const int count = std::min(q->value(1).toInt(), int(block.size() / recorddays::RecordBytes));
+        more = visit(q->value(0).toLongLong(), block.constData(), count);
     }
+    const bool failed = more && q->lastError().isValid();
+    if (failed && error)
+        *error = ErrorText(*q);
+    q->finish();
+    return !failed;
+}
+
+QSqlQuery* Archive::prepared(const QString& text, QString* error)
+{
+    std::unique_ptr<QSqlQuery>& q = statements_[text];
+    if (!q) {
+        auto made = std::make_unique<QSqlQuery>(db_);
+        made->setForwardOnly(true);
+        if (!archivesql::Prepare(*made, text, error)) {
+            statements_.erase(text);
+            return nullptr;
+        }
+        q = std::move(made);
+    }
+    return q.get();
+}
+
+bool Archive::beginRead(QString* error)
+{
+    // PostgreSQL cannot prepare a transaction's statements; SQLite can.
+    if (!location_.isSqlite())
+        return archivesql::RunPlain(db_, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"), error);
+    QSqlQuery* begin = prepared(QStringLiteral("BEGIN"), error);
+    if (!begin || !archivesql::Exec(*begin, error))
+        return false;
+    begin->finish();
     return true;
+}
+
+void Archive::endRead()
+{
+    if (!location_.isSqlite()) {
+        archivesql::Rollback(db_);
+        return;
+    }
+    if (QSqlQuery* rollback = prepared(QStringLiteral("ROLLBACK"), nullptr)) {
+        rollback->exec();
+        rollback->finish();
+    }
 }
 
 bool Archive::countInRange(qint64 logger, qint64 from, qint64 to, qint64& count, QString* error)
@@ -800,21 +842,25 @@ bool Archive::countInRange(qint64 logger, qint64 from, qint64 to, qint64& count,
     // Whole days by their count; a day the range cuts, record by record.
     const bool wholeFirst = from % recorddays::StampsPerDay == 0;
     const bool wholeLast = to % recorddays::StampsPerDay >= 235959;
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    if (!archivesql::Run(q,
-                         QStringLiteral("SELECT day, record_count FROM record_days WHERE logger = ? AND day >= ? AND "
-                                        "day <= ?"),
-                         {logger, fromDay, toDay}, error))
+    QSqlQuery* q = prepared(QStringLiteral("SELECT day, record_count FROM record_days WHERE logger = ? AND day >= ? "
+                                           "AND day <= ?"),
+                            error);
+    if (!q)
+        return false;
+    q->bindValue(0, logger);
+    q->bindValue(1, fromDay);
+    q->bindValue(2, toDay);
+    if (!archivesql::Exec(*q, error))
         return false;
     std::vector<qint64> cut;
-    while (q.next()) {
-        const qint64 day = q.value(0).toLongLong();
+    while (q->next()) {
+        const qint64 day = q->value(0).toLongLong();
         if ((day == fromDay && !wholeFirst) || (day == toDay && !wholeLast))
             cut.push_back(day);
         else
-            count += q.value(1).toLongLong();
+            count += q->value(1).toLongLong();
     }
+    q->finish();
     for (const qint64 day : cut)
         if (!readDays(logger, day * recorddays::StampsPerDay, day * recorddays::StampsPerDay, false,
                       [&](qint64, const char* block, int n) {
@@ -874,29 +920,36 @@ SeriesResult Archive::ReadSeries(const QByteArray& loggerId, qint64 from, qint64
         return result;
     };
     // One view of the archive throughout, whatever other programs add meanwhile.
-    archivesql::ReadTransaction transaction(db_);
-    if (!transaction.Begin(location_.engine, &error))
+    if (!beginRead(&error))
         return failed(error);
+    struct EndRead {
+        Archive* archive;
+        ~EndRead() { archive->endRead(); }
+    } endRead{this};
     // The logger's key and description in one look.
-    QSqlQuery who(db_);
-    if (!archivesql::Run(who,
-                         QStringLiteral("SELECT id, name, channel_count, kind1, kind2, kind3, celsius FROM loggers "
-                                        "WHERE logger_id = ?"),
-                         {ArchiveIdText(loggerId)}, &error))
+    QSqlQuery* who = prepared(QStringLiteral("SELECT id, name, channel_count, kind1, kind2, kind3, celsius FROM "
+                                             "loggers WHERE logger_id = ?"),
+                              &error);
+    if (!who)
         return failed(error);
-    if (!who.next()) {
+    who->bindValue(0, ArchiveIdText(loggerId));
+    if (!archivesql::Exec(*who, &error))
+        return failed(error);
+    if (!who->next()) {
+        who->finish();
         result.kind = SeriesResult::NoLogger;
         result.message = QStringLiteral("The archive %1 holds no logger %2.").arg(shownLocation(), ArchiveIdText(loggerId));
         return result;
     }
-    const qint64 key = who.value(0).toLongLong();
+    const qint64 key = who->value(0).toLongLong();
     ArchivedLogger described;
     described.loggerId = loggerId;
-    described.loggerName = who.value(1).toString();
-    described.channelCount = who.value(2).toInt();
+    described.loggerName = who->value(1).toString();
+    described.channelCount = who->value(2).toInt();
     for (int c = 0; c < 3; ++c)
-        described.channelKind[c] = int8_t(who.value(3 + c).toInt());
-    described.celsius = who.value(6).toInt() != 0;
+        described.channelKind[c] = int8_t(who->value(3 + c).toInt());
+    described.celsius = who->value(6).toInt() != 0;
+    who->finish();
     const ArchivedLogger* logger = &described;
     if (!countInRange(key, from, to, result.available, &error))
         return failed(error);
@@ -943,17 +996,18 @@ SeriesResult Archive::ReadSeries(const QByteArray& loggerId, qint64 from, qint64
                 float* const v0 = v[0] + filled;
                 float* const v1 = v[1] + filled;
                 float* const v2 = v[2] + filled;
-                const float keep[3] = {channels > 0 ? 1.0f : 0.0f, channels > 1 ? 1.0f : 0.0f,
-                                       channels > 2 ? 1.0f : 0.0f};
                 for (int k = 0; k < n; ++k) {
                     const char* record = block + size_t(k) * recorddays::RecordBytes;
                     std::memcpy(t + size_t(k) * TimestampLength, record, TimestampLength);
                     float f[3];
                     std::memcpy(f, record + TimestampLength, sizeof f);  // little-endian, as the platform
-                    v0[k] = keep[0] != 0 ? f[0] : 0.0f;
-                    v1[k] = keep[1] != 0 ? f[1] : 0.0f;
-                    v2[k] = keep[2] != 0 ? f[2] : 0.0f;
+                    v0[k] = f[0];
+                    v1[k] = f[1];
+                    v2[k] = f[2];
                 }
+                // Channels the logger does not have hold no values.
+                for (int c = channels; c < 3; ++c)
+                    std::fill(v[c] + filled, v[c] + filled + n, 0.0f);
                 filled += uint32_t(n);
                 return filled < count;
             }
@@ -976,19 +1030,22 @@ SeriesResult Archive::ReadSeries(const QByteArray& loggerId, qint64 from, qint64
         return failed(QStringLiteral("%1 records were counted but %2 read").arg(count).arg(filled));
 
     // Downloads of this span that differ in unit or channels.
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    if (!archivesql::Run(q,
-                         QStringLiteral("SELECT DISTINCT celsius, channel_count, kind1, kind2, kind3 FROM downloads "
-                                        "WHERE logger = ? AND record_count > 0 AND first_stamp <= ? AND "
-                                        "last_stamp >= ?"),
-                         {key, to, from}, &error))
+    QSqlQuery* units = prepared(QStringLiteral("SELECT DISTINCT celsius, channel_count, kind1, kind2, kind3 FROM "
+                                               "downloads WHERE logger = ? AND record_count > 0 AND first_stamp <= ? "
+                                               "AND last_stamp >= ?"),
+                                &error);
+    if (!units)
+        return failed(error);
+    units->bindValue(0, key);
+    units->bindValue(1, to);
+    units->bindValue(2, from);
+    if (!archivesql::Exec(*units, &error))
         return failed(error);
     int kinds = 0;
-    while (q.next())
+    while (units->next())
         ++kinds;
+    units->finish();
     result.mixedUnits = kinds > 1;
-    transaction.End();
 
     std::memset(scratch.loggerName, 0, sizeof scratch.loggerName);
     const QByteArray name = logger->loggerName.toLatin1().left(24);

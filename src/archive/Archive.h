@@ -9,10 +9,12 @@
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -182,10 +184,19 @@ private:
     bool readDays(qint64 logger, qint64 from, qint64 to, bool newestFirst,
                   const std::function<bool(qint64 day, const char* block, int count)>& visit, QString* error);
     bool countInRange(qint64 logger, qint64 from, qint64 to, qint64& count, QString* error);
+    // A statement prepared once and kept while the connection lasts (for the
+    // queries a series is read with, run again and again); finish() it after
+    // use, so that SQLite lets go of its read lock.
+    QSqlQuery* prepared(const QString& text, QString* error);
+    // A read-only transaction of prepared statements: one view of the archive
+    // for the queries between them.
+    bool beginRead(QString* error);
+    void endRead();
 
     ArchiveLocation location_;
     QString connection_;
     QSqlDatabase db_;
+    std::map<QString, std::unique_ptr<QSqlQuery>> statements_;
 };
 
 // The SHA-256 of a file's bytes in lower-case hex; empty with problem set

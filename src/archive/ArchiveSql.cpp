@@ -18,15 +18,10 @@ QString oneLine(QString text)
 
 QString errorOf(const QSqlError& e)
 {
-    // The driver's text names the step that failed ("Unable to connect"); the
-    // database's own words say why.
+    // The database's own words say why; the driver's only name the step that
+    // failed ("Unable to connect"), so they stand in only when there are none.
     const QString database = oneLine(e.databaseText());
-    const QString driver = oneLine(e.driverText());
-    if (database.isEmpty())
-        return driver;
-    if (driver.isEmpty())
-        return database;
-    return database;
+    return database.isEmpty() ? oneLine(e.driverText()) : database;
 }
 
 }  // namespace
