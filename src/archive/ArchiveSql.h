@@ -64,34 +64,4 @@ private:
     bool open_ = false;
 };
 
-// A read-only transaction: every query in it sees the archive as it was at
-// its start (SQLite holds its shared lock; PostgreSQL reads one snapshot).
-class ReadTransaction {
-public:
-    explicit ReadTransaction(QSqlDatabase& db) : db_(db) {}
-    ~ReadTransaction() { End(); }
-    ReadTransaction(const ReadTransaction&) = delete;
-    ReadTransaction& operator=(const ReadTransaction&) = delete;
-
-    bool Begin(ArchiveLocation::Engine engine, QString* error)
-    {
-        open_ = RunPlain(db_,
-                         engine == ArchiveLocation::Engine::Sqlite
-                             ? QStringLiteral("BEGIN")
-                             : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"),
-                         error);
-        return open_;
-    }
-    void End()
-    {
-        if (open_)
-            Rollback(db_);
-        open_ = false;
-    }
-
-private:
-    QSqlDatabase& db_;
-    bool open_ = false;
-};
-
 }  // namespace archivesql
