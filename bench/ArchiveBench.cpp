@@ -10,6 +10,7 @@
 #include "RatioReporter.h"
 
 #include "archive/Archive.h"
+#include "logdata/CompleteFile.h"
 #include "logdata/LogFile.h"
 #include "logdata/LogStore.h"
 #include "logdata/Units.h"
@@ -57,8 +58,7 @@ void FillFull(LogStore& store)
 
 bool WriteLog(const QString& path, const LogStore& store)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && WriteLogFile(file, store);
+    return WriteCompleteFile(path, [&](QIODevice& device) { return WriteLogFile(device, store); }).ok;
 }
 
 void WriteLogs()

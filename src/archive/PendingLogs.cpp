@@ -1,11 +1,12 @@
 // The list of logs waiting for the archive.
 #include "archive/PendingLogs.h"
 
+#include "logdata/CompleteFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -75,18 +76,13 @@ bool PendingLogs::change(const QString& path, bool add, QString* error)
             *error = QStringLiteral("the list %1 cannot be removed").arg(path_);
         return false;
     }
-    QSaveFile file(path_);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        const QByteArray bytes = paths.join(QLatin1Char('\n')).toUtf8() + '\n';
-        ok = file.write(bytes) == bytes.size() && file.flush();
-        if (ok)
-            ok = file.commit() && file.error() == QFileDevice::NoError;
-        else
-            file.cancelWriting();
-    }
+    // Written whole beside the list and put in its place only when complete:
+    // a list cut short would forget logs still to archive.
+    const QByteArray bytes = paths.join(QLatin1Char('\n')).toUtf8() + '\n';
+    const CompleteFileResult written = WriteCompleteFile(path_, bytes);
+    const bool ok = written.ok;
     if (!ok && error)
-        *error = QStringLiteral("the list %1 cannot be written: %2").arg(path_, file.errorString());
+        *error = QStringLiteral("the list %1 cannot be written: %2").arg(path_, written.reason);
     return ok;
 }
 
