@@ -9,6 +9,7 @@
 #include "logdata/LogDocument.h"
 #include "logdata/LogFolder.h"
 #include "logdata/LogStore.h"
+#include "logdata/SettingsFile.h"
 #include "panes/CArchivePane.h"
 
 #include <QApplication>
@@ -72,7 +73,12 @@ bool ArchiveController::SetLocation(const QString& text, QString* error)
         return false;
     }
     // Kept without the password; the password stays in memory for this session.
-    ProfileSettings().setValue(QLatin1String(LocationKey), p.location.Text());
+    QSettings settings = ProfileSettings();
+    settings.setValue(QLatin1String(LocationKey), p.location.Text());
+    // Used from now on either way; the user is told when the next start
+    // would not find it.
+    if (const QString problem = KeepSettings(settings); !problem.isEmpty())
+        showMessage(problem);
     sessionLocation_ = p.location.Text();
     sessionPassword_ = p.location.password;
     unreachable_ = false;
@@ -158,7 +164,9 @@ void ArchiveController::StartUp()
     const QString key = archive->shownLocation() + QLatin1Char('|') + logFolder();
     if (ProfileSettings().value(QLatin1String(OfferedKey)).toStringList().contains(key))
         return;
-    RecordOfferMade(archive->shownLocation(), logFolder());
+    // Should the settings not keep it, the offer comes again at the next start.
+    if (const QString problem = RecordOfferMade(archive->shownLocation(), logFolder()); !problem.isEmpty())
+        showMessage(problem);
     const QString question =
         QStringLiteral("The archive %1 holds no logs yet. Add the %2 in the Logfiles folder to it now?\r\n"
                        "(This is asked only once; later downloads are archived as they are saved.)")
@@ -188,13 +196,15 @@ void ArchiveController::StartUp()
     showMessage(result);
 }
 
-void ArchiveController::RecordOfferMade(const QString& locationText, const QString& logFolder)
+QString ArchiveController::RecordOfferMade(const QString& locationText, const QString& logFolder)
 {
     QSettings settings = ProfileSettings();
     QStringList offered = settings.value(QLatin1String(OfferedKey)).toStringList();
     const QString key = locationText + QLatin1Char('|') + logFolder;
-    if (!offered.contains(key))
-        settings.setValue(QLatin1String(OfferedKey), offered << key);
+    if (offered.contains(key))
+        return {};
+    settings.setValue(QLatin1String(OfferedKey), offered << key);
+    return KeepSettings(settings);
 }
 
 void ArchiveController::DownloadSaved(const QString& path)

@@ -57,7 +57,8 @@ public:
 
     // Records that the one-time offer to archive the logs of logFolder was
     // made for the archive at locationText, so that it is not made again.
-    static void RecordOfferMade(const QString& locationText, const QString& logFolder);
+    // Returns why the settings could not keep that, or an empty text.
+    static QString RecordOfferMade(const QString& locationText, const QString& logFolder);
 
     // Opens the archive; nullptr with error set. A SQLite file is made when
     // it is not there yet, unless mustExist.
