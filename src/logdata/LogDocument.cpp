@@ -208,9 +208,11 @@ void LogDocument::OpenArchiveSeries(LogStore& series, const QString& title)
     store_.TakeOver(series);
     store_.currentLogName = title;
     store_.currentLogPath.clear();
+    store_.damagedFile = false;
     store_.changedSinceArchived = false;
     store_.KeepArchiveSeries();
     computeStatistics();
+    showWholeLog();
     announce(ChangeKind::Opened);
 }
 
