@@ -9,7 +9,8 @@ CMAKE_GEN  := -G Ninja
 APT_PACKAGES := g++ lld cmake ninja-build ccache qt6-base-dev qt6-serialport-dev libgtest-dev \
                 libbenchmark-dev fonts-dejavu-core xvfb xauth xdotool imagemagick \
                 poppler-utils python3-xlrd fonts-wqy-microhei \
-                dpkg-dev file desktop-file-utils appstream shared-mime-info groff-base
+                dpkg-dev file desktop-file-utils appstream shared-mime-info groff-base \
+                libqt6sql6-sqlite libqt6sql6-psql sqlite3 postgresql
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

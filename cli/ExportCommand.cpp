@@ -1,21 +1,12 @@
 // tessaview-cli export: the records of a log as text, CSV or an Excel
 // workbook, the chart as a BMP picture, the report as a PDF file.
 #include "CliCommon.h"
+#include "ExportOutputs.h"
 #include "LimitOptions.h"
 #include "LogSelection.h"
 
-#include "chart/ChartImage.h"
-#include "formats/BmpWriter.h"
-#include "formats/CsvExport.h"
-#include "formats/ExcelExport.h"
-#include "formats/PdfReport.h"
 #include "logdata/LogDocument.h"
-#include "formats/TxtExport.h"
 #include "logdata/LogStore.h"
-
-#include <QDir>
-#include <QGuiApplication>
-#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -59,97 +50,6 @@ QByteArray usageText()
 // The outputs in the order they are written.
 const char* const OutputOptions[] = {"--txt", "--csv", "--xls", "--bmp", "--pdf"};
 
-constexpr QSize DefaultPictureSize(1280, 800);
-constexpr int MaxPictureSide = 16384;
-
-// The path written for the OUT of an output option: each format's own rule
-// for a missing extension.
-QString OutputPath(const QString& option, const QString& out)
-{
-    if (option == QLatin1String("--txt"))
-        return TxtExportPath(out);
-    if (option == QLatin1String("--csv"))
-        return CsvExportPath(out);
-    if (option == QLatin1String("--xls"))
-        return ExcelExportPath(out);
-    if (option == QLatin1String("--bmp"))
-        return BmpExportPath(out);
-    return PdfExportPath(out);
-}
-
-bool parseSize(const QString& text, QSize& size)
-{
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,5})[xX](\\d{1,5})$"));
-    const QRegularExpressionMatch m = pattern.match(text);
-    if (!m.hasMatch())
-        return false;
-    size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
-    return size.width() >= 1 && size.height() >= 1 && size.width() <= MaxPictureSide &&
-           size.height() <= MaxPictureSide;
-}
-
-// A failure of one output: its message on stderr.
-bool failed(const QString& message)
-{
-    Fail(message);
-    return false;
-}
-
-// Something the user should know about an output that was written: stderr.
-void printNotice(const QString& notice)
-{
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", notice.toUtf8().constData());
-}
-
-// Writes one output; prints what was written, or the failure on stderr.
-bool writeOutput(const QString& option, const QString& path, LogStore& store, QSize pictureSize,
-                 const LogLimits& limits, const RecordScope& scope)
-{
-    const QString shown = QDir::toNativeSeparators(path);
-    if (option == QLatin1String("--txt")) {
-        const WriteResult result = ExportTxtFile(path, store);
-        if (!result.ok)
-            return failed(result.message);
-    } else if (option == QLatin1String("--csv")) {
-        const WriteResult result = ExportCsvFile(path, store);
-        if (!result.ok)
-            return failed(result.message);
-    } else if (option == QLatin1String("--xls")) {
-        const WriteResult result = ExportExcelFile(path, store);
-        if (!result.ok)
-            return failed(result.message);
-        if (!result.notice.isEmpty())
-            printNotice(result.notice);
-    } else if (option == QLatin1String("--bmp")) {
-        store.EnsureStatistics();
-        const QImage image = RenderChartImage(store, pictureSize, QGuiApplication::font(), QImage::Format_RGB555);
-        if (image.isNull())
-            return failed(QStringLiteral("%1\r\nThe picture of %2 x %3 pixels for %4 does not fit in memory.")
-                              .arg(QLatin1String(BmpExportFailedMessage))
-                              .arg(pictureSize.width())
-                              .arg(pictureSize.height())
-                              .arg(shown));
-        const WriteResult result = WriteBmpFile(path, image);
-        if (!result.ok)
-            return failed(result.message);
-        PrintLine(QStringLiteral("Drew the chart of %1 records, %2 x %3 pixels, to %4")
-                      .arg(store.recordCount)
-                      .arg(pictureSize.width())
-                      .arg(pictureSize.height())
-                      .arg(shown));
-        return true;
-    } else {
-        const WriteResult result = ExportPdfReport(path, store, limits, QDateTime::currentDateTime(), scope);
-        if (!result.ok)
-            return failed(result.message);
-        PrintLine(QStringLiteral("Wrote the report of %1 records to %2").arg(store.recordCount).arg(shown));
-        return true;
-    }
-    PrintLine(QStringLiteral("Exported %1 records to %2").arg(store.recordCount).arg(shown));
-    return true;
-}
-
 }  // namespace
 
 int RunExport(const QStringList& args)
@@ -180,7 +80,7 @@ int RunExport(const QStringList& args)
     if (parsed.has("--size")) {
         if (!parsed.has("--bmp"))
             return UsageError(QStringLiteral("--size goes with --bmp"), usage.constData());
-        if (!parseSize(parsed.value("--size"), pictureSize))
+        if (!ParsePictureSize(parsed.value("--size"), pictureSize))
             return UsageError(QStringLiteral("--size takes WxH, each from 1 to %1 pixels").arg(MaxPictureSide),
                               usage.constData());
     }
@@ -207,7 +107,7 @@ int RunExport(const QStringList& args)
     // Every output is tried; one that fails does not keep the others from being written.
     bool allWritten = true;
     for (const QString& option : outputs)
-        allWritten &= writeOutput(option, OutputPath(option, parsed.value(option.toLatin1().constData())), store,
-                                  pictureSize, limits, document.scope());
+        allWritten &= WriteExportOutput(option, ExportOutputPath(option, parsed.value(option.toLatin1().constData())),
+                                        store, pictureSize, limits, document.scope());
     return allWritten ? ExitOk : ExitFailure;
 }

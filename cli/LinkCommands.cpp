@@ -1,6 +1,7 @@
 // tessaview-cli ports, download, setup, clock and erase: the logger commands,
 // run by the same LinkSession as the program's window, with the real serial
 // transport, time-outs and repeats, and the messages printed.
+#include "ArchiveCommands.h"
 #include "CliCommon.h"
 #include "LinkExit.h"
 
@@ -300,18 +301,25 @@ int RunPorts(const QStringList& args)
 int RunDownload(const QStringList& args)
 {
     static const QByteArray usage = QByteArray(
-        "Usage: tessaview-cli download [--port DEVICE] [--folder DIR]\n"
+        "Usage: tessaview-cli download [--port DEVICE] [--folder DIR] [--archive LOCATION | --no-archive]\n"
         "\n"
         "Connects to the logger, downloads every record it holds and saves them as a\n"
         "new .logu file in DIR/Logfiles/ (DIR is the program folder; default the\n"
-        "current folder). Prints the result and the file saved.\n"
+        "current folder), then adds the file to the archive. Prints the result, the\n"
+        "file saved and what the archive took.\n"
         "\n"
         "Options:\n")
-        + PortOptionUsage + "  --folder DIR       the program folder that holds Logfiles/\n";
+        + PortOptionUsage + "  --folder DIR       the program folder that holds Logfiles/\n"
+        "  --archive LOCATION the archive (see `tessaview-cli archive import --help`);\n"
+        "                     default TESSAVIEW_ARCHIVE, else DIR/archive.sqlite\n"
+        "  --no-archive       save the file only\n";
     ParsedArgs parsed;
     int exitCode = ExitOk;
-    if (!ParseLinkOptions(args, {{"--folder", true}}, usage.constData(), parsed, exitCode))
+    if (!ParseLinkOptions(args, {{"--folder", true}, {"--archive", true}, {"--no-archive", false}}, usage.constData(),
+                          parsed, exitCode))
         return exitCode;
+    if (parsed.has("--archive") && parsed.has("--no-archive"))
+        return UsageError(QStringLiteral("--archive and --no-archive exclude each other"), usage.constData());
 
     QString folder = parsed.has("--folder") ? parsed.value("--folder") : QDir::currentPath();
     if (folder.isEmpty())
@@ -335,7 +343,12 @@ int RunDownload(const QStringList& args)
         PrintLine(QStringLiteral("Saved: %1").arg(QDir::toNativeSeparators(outcome.savedPath)));
     else if (outcome.records > 0 || !outcome.taken)
         Fail(QStringLiteral("No log file was saved."));
-    return ExitCodeFor(outcome);
+    const int downloaded = ExitCodeFor(outcome);
+    // A log that could not be archived is saved all the same, and archived later.
+    if (!outcome.savedPath.isEmpty() && !parsed.has("--no-archive") &&
+        ArchiveDownloadedLog(outcome.savedPath, folder, parsed.value("--archive")) != ExitOk)
+        return downloaded != ExitOk ? downloaded : ExitFailure;
+    return downloaded;
 }
 
 int RunSetup(const QStringList& args)

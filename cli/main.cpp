@@ -19,7 +19,8 @@
     X("clock", RunClock, "set a logger's clock to this computer's time")                      \
     X("erase", RunErase, "delete every log in a logger (with --yes)")                        \
     X("compare", RunCompare, "put several loggers on one chart (PNG, PDF) or side by side (CSV)") \
-    X("mapping", RunMapping, "the temperature-mapping figures and report of several loggers")
+    X("mapping", RunMapping, "the temperature-mapping figures and report of several loggers")   \
+    X("archive", RunArchive, "the archive of every download: import, list, export, excursions, check")
 
 #define TV_CLI_DECLARE(name, function, summary) int function(const QStringList& args);
 TV_CLI_SUBCOMMANDS(TV_CLI_DECLARE)
@@ -53,11 +54,13 @@ void printUsage(FILE* to)
 
 int main(int argc, char* argv[])
 {
-    // export, compare and mapping draw charts and reports, which need fonts
-    // and so a GUI application object; they run without a display, on the
-    // offscreen platform unless another is asked for.
-    const bool drawing = argc > 1 && (std::strcmp(argv[1], "export") == 0 || std::strcmp(argv[1], "compare") == 0 ||
-                                      std::strcmp(argv[1], "mapping") == 0);
+    // export, compare, mapping and archive export draw charts and reports,
+    // which need fonts and so a GUI application object; they run without a
+    // display, on the offscreen platform unless another is asked for.
+    const bool drawing =
+        argc > 1 && (std::strcmp(argv[1], "export") == 0 || std::strcmp(argv[1], "compare") == 0 ||
+                     std::strcmp(argv[1], "mapping") == 0 ||
+                     (std::strcmp(argv[1], "archive") == 0 && argc > 2 && std::strcmp(argv[2], "export") == 0));
     if (drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> application =

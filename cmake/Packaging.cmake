@@ -31,9 +31,11 @@ PASS or FAIL verdict against the limits and the SHA-256 of the log file.
 The package holds the desktop program tessaview, the command-line companion
 tessaview-cli and a logger simulator for the program's demo mode.")
 # The libraries come from dpkg-shlibdeps (Qt's X11 and offscreen plugins come
-# with its Gui library); a font is named here, without one every text is a box.
+# with its Gui library); a font is named here, without one every text is a box,
+# and Qt's SQL drivers, which are plugins that dpkg-shlibdeps cannot see: the
+# archive's SQLite file always, a shared PostgreSQL archive where a site has one.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core | fonts-freefont-ttf | fonts-liberation2")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core | fonts-freefont-ttf | fonts-liberation2, libqt6sql6-sqlite")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, libqt6sql6-psql")
 
 include(CPack)

@@ -199,6 +199,13 @@ bool CLoggerApp::InitInstance(const Options& options, bool show)
     // the command line, so settle them here instead.
     data_.document.EnsureStatistics();
 
+    // Logs saved earlier and not yet archived, and the offer to archive the
+    // logs already there, once the window is up; a screenshot shows no dialogs.
+    if (options.screenshot.isEmpty()) {
+        CMainFrame* frame = frame_.get();
+        QTimer::singleShot(0, frame, [frame] { frame->archive().StartUp(); });
+    }
+
     const QString pending = doc_.TakePendingMessage();
     if (!pending.isEmpty())
         ShowMessageLater(pending);

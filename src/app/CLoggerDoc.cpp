@@ -155,3 +155,16 @@ bool CLoggerDoc::OpenLogFile(const QString& path)
     };
     return showLoadResult(open(ShortLogRead::Refuse), open);
 }
+
+bool CLoggerDoc::OpenArchiveSeries(LogStore& series, const QString& title)
+{
+    if (!MayCloseOpenLog())
+        return false;
+    data_.document.OpenArchiveSeries(series, title);
+    if (host_) {
+        host_->CloseAllPanes();
+        host_->RedrawChartNow();
+    }
+    SetTitle(OpenLogTitle(data_.store));
+    return true;
+}

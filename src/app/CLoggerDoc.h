@@ -9,6 +9,7 @@
 #include <functional>
 
 struct AppData;
+class LogStore;
 
 class CLoggerDoc {
 public:
@@ -76,6 +77,11 @@ public:
     // every pane. A file that cannot be read is reported and leaves the open
     // log, its name and path as they were.
     bool OpenLogFile(const QString& path);
+
+    // Makes a series read from the archive the open log (an unsaved download
+    // is asked about first) and shows it; closes every pane. title names the
+    // logger and its days. false when the user chose to stay.
+    bool OpenArchiveSeries(LogStore& series, const QString& title);
 
     // A message that arose before the main window existed (a file named on
     // the command line), handed over once to be shown; empty when none.

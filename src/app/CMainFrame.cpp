@@ -20,6 +20,7 @@
 #include "logdata/LogFolder.h"
 #include "logdata/SettingsFile.h"
 #include "logdata/Units.h"
+#include "panes/CArchivePane.h"
 #include "panes/CDataListPane.h"
 #include "panes/CDatePickerDlg.h"
 #include "panes/CFileListPane.h"
@@ -170,6 +171,8 @@ CMainFrame::CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent)
     view_ = CreateView();
     setCentralWidget(view_);
     panes_ = new PaneManager(*this, app_.data());
+    archive_ = std::make_unique<ArchiveController>(app_.data().document, app_.data().programFolder, dialogs_, *this,
+                                                   *this);
     link_ = std::make_unique<LinkController>(app_.data(), app_.demoDevice(), *this, dialogs_, *panes_, *view_);
     report_ = std::make_unique<ReportPrinter>(app_.data().store, *panes_, &app_.data().limits);
     exports_ = std::make_unique<ChartExportCommands>(app_.data().document, *this, &app_.data().limits);
@@ -187,6 +190,17 @@ CMainFrame::CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent)
     // here, the open log (CreateView), the recent list (RebuildRecentMenu)
     // and after every command.
     connect(link_.get(), &LinkController::stateChanged, this, &CMainFrame::UpdateCommandUI);
+    // Each saved download goes into the archive right after its file is written.
+    connect(link_.get(), &LinkController::downloadSaved, archive_.get(), &ArchiveController::DownloadSaved);
+    connect(archive_.get(), &ArchiveController::archiveChanged, this, [this] {
+        if (auto* pane = qobject_cast<CArchivePane*>(paneWindow(pane::ArchiveId)); pane && IsPaneOpen(pane::ArchiveId))
+            archive_->Refresh(*pane);
+    });
+    // A log read from a file is compared with what the archive keeps of it.
+    connect(&app_.data().document, &LogDocument::changed, this, [this](LogDocument::ChangeKind kind) {
+        if (kind == LogDocument::ChangeKind::Opened)
+            archive_->CheckOpenFile(app_.data().store);
+    });
 
     DocumentTitleChanged(app_.doc().title());
     RebuildRecentMenu();
@@ -270,6 +284,9 @@ void CMainFrame::PaneAttached(int paneId, QWidget* window)
         });
     } else if (auto* query = qobject_cast<CDatePickerDlg*>(window); query && paneId == pane::QueryId) {
         connect(query, &CDatePickerDlg::queryRequested, this, &CMainFrame::RunDateQuery);
+    } else if (auto* archive = qobject_cast<CArchivePane*>(window); archive && paneId == pane::ArchiveId) {
+        connect(archive, &CArchivePane::openSeriesRequested, archive_.get(), &ArchiveController::OpenSeries);
+        connect(archive, &CArchivePane::refreshRequested, this, [this, archive] { archive_->Refresh(*archive); });
     }
 }
 
@@ -392,6 +409,17 @@ void CMainFrame::OnCommand(int id)
         break;
     case cmd::Compare:
         OpenCompare();
+        break;
+    case cmd::ArchivePane:
+        // The archive is read again each time the pane is brought up.
+        ShowOnlyPane(pane::Archive);
+        if (auto* archive = qobject_cast<CArchivePane*>(paneWindow(pane::ArchiveId))) {
+            archive_->Refresh(*archive);
+            panes_->ShowOnlyPane(pane::Archive);  // wide enough for what it now shows
+        }
+        break;
+    case cmd::ArchiveLocation:
+        archive_->ChooseLocation();
         break;
     case cmd::OriginalView:
         ReloadWholeLog();
@@ -676,6 +704,8 @@ void CMainFrame::OpenLogRenamed(const QString& oldName, const QString& newName)
 {
     // The File menu's recent entry goes on opening the file under its new name.
     app_.RenameInRecentFileList(app_.data().logFilePath(oldName), app_.data().logFilePath(newName));
+    // The archive's downloads of that file follow it, so that a check finds it.
+    archive_->FileRenamed(app_.data().logFilePath(oldName), app_.data().logFilePath(newName));
     if (!IsOpenLog(oldName))
         return;
     // The open log follows its file, so reading it again still works.
@@ -696,6 +726,16 @@ QString CMainFrame::ChooseSavePath()
 bool CMainFrame::AskYesNo(const QString& text)
 {
     return dialogs_.AskYesNo(this, text, QString::fromLatin1(CLoggerApp::ApplicationTitle));
+}
+
+bool CMainFrame::OpenArchiveSeries(LogStore& series, const QString& title)
+{
+    return app_.doc().OpenArchiveSeries(series, title);
+}
+
+void CMainFrame::OpenLogTitleChanged()
+{
+    app_.doc().SetTitle(OpenLogTitle(app_.data().store));
 }
 
 void CMainFrame::OpenFromFileList(const QString& fileName)

@@ -2,6 +2,7 @@
 // and the docking panes along the left edge.
 #pragma once
 
+#include "app/ArchiveController.h"
 #include "app/CLoggerDoc.h"
 #include "app/ChartExportCommands.h"
 #include "app/CommandRules.h"
@@ -38,7 +39,7 @@ class QToolBar;
 // IUserDialogs it was given. The frame is the document's host and lends the
 // exports its dialogs and view; printing and exports run in ReportPrinter and
 // ChartExportCommands.
-class CMainFrame : public QMainWindow, public CLoggerDoc::Host, public IExportHost {
+class CMainFrame : public QMainWindow, public CLoggerDoc::Host, public IExportHost, public ArchiveController::Host {
     Q_OBJECT
 public:
     CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent = nullptr);
@@ -52,6 +53,7 @@ public:
     CommandBars& commandBars() const { return *bars_; }
     PaneManager& panes() const { return *panes_; }
     LinkController& linkController() const { return *link_; }
+    ArchiveController& archive() const { return *archive_; }
     IUserDialogs& dialogs() const { return dialogs_; }
 
     // Panes (PaneManager): 1 File List, 2 Setup, 3 Data List, 4 Query (pane::Code).
@@ -126,6 +128,10 @@ public:
     QString ChooseSavePath() override;
     bool AskYesNo(const QString& text) override;
 
+    // ArchiveController::Host
+    bool OpenArchiveSeries(LogStore& series, const QString& title) override;
+    void OpenLogTitleChanged() override;
+
     // IExportHost
     QString ChooseExportPath(const QString& filter) override;
     QSize ChartSize() const override;
@@ -182,6 +188,7 @@ private:
     std::unique_ptr<ChartExportCommands> exports_;
     bool settingsKept_ = false;  // Logger.ini and the layouts were written at close
     QString exportFolder_;  // where the last export went; the next save dialog starts there
+    std::unique_ptr<ArchiveController> archive_;
     // Made with the frame; goes first when it ends, so the port closes while
     // the window still exists.
     std::unique_ptr<LinkController> link_;

@@ -37,6 +37,8 @@ enum Id : int {
     Summary = 32862,
     AlarmLimits = 32863,
     Compare = 32864,
+    ArchivePane = 32866,
+    ArchiveLocation = 32867,
     OpenLogFolder = 32880,
 };
 
@@ -81,6 +83,10 @@ inline constexpr CommandInfo Commands[] = {
      nullptr},
     {Compare, "Compare(&C)...", "Put several loggers on one chart and make their mapping report\nCompare", "Compare",
      nullptr},
+    {ArchivePane, "Archive(&R)", "Every logger the archive holds, to open its records of any days\nArchive", "Archive",
+     nullptr},
+    {ArchiveLocation, "Location...", "Choose where the archive of every download lives\nArchive Location",
+     "Location", nullptr},
     {OriginalView, "Original View(100%)", "100%", "100%", nullptr},
     {About, "About(&A)...", "About", "About", "about.png"},
     {ContextHelp, "Help(&H)", "Help", "Help", "help.png"},
@@ -97,7 +103,10 @@ inline constexpr BarLayout MenuLayout[] = {
     {"File(&F)", {Open, SaveAs, OpenLogFolder, Separator, SaveExcel, SaveTxt, SaveBmp, SavePdf, SaveCsv, Separator,
                   Print, PrintPreview, PrintSetup, Separator, RecentFile, Separator, Exit}, 17},
     {"Logger(&L)", {Connect, Disconnect, Separator, Setup, Separator, Download, DeleteAll}, 7},
-    {"View(&V)", {FileList, DataList, Query, Summary, Separator, AlarmLimits, Compare, Separator, OriginalView}, 9},
+    {"View(&V)",
+     {FileList, DataList, Query, Summary, ArchivePane, Separator, AlarmLimits, Compare, Separator, OriginalView},
+     10},
+    {"Archive(&R)", {ArchiveLocation}, 1},
     {"About(&A)", {About, ContextHelp}, 2},
 };
 
@@ -118,6 +127,7 @@ enum Id : int {
     SetupId = 4001,
     FileListId = 132,
     SummaryId = 4002,
+    ArchiveId = 4003,
 };
 
 // What ShowOnlyPane and currentPane call them.
@@ -127,6 +137,7 @@ enum Code : int {
     DataList = 3,
     Query = 4,
     Summary = 5,
+    Archive = 6,
 };
 
 }  // namespace pane

@@ -74,6 +74,12 @@ void LinkController::Run(void (LinkSession::*command)())
     ((*link_).*command)();
 }
 
+void LinkController::OnDownloadEnded(const DownloadOutcome& outcome)
+{
+    if (!outcome.savedPath.isEmpty())
+        emit downloadSaved(outcome.savedPath);
+}
+
 void LinkController::OnLinkStateChanged()
 {
     emit stateChanged();

@@ -65,10 +65,11 @@ public:
     void ShowFileList() override;
     void RedrawChartNow() override;
 
-    // ILinkObserver: the outcomes were shown as messages already; a change
-    // of the session's state is passed on as stateChanged.
+    // ILinkObserver: the outcomes were shown as messages already; a saved
+    // download is passed on as downloadSaved, a change of the session's state
+    // as stateChanged.
     void OnExchangeEnded(const ExchangeOutcome&) override {}
-    void OnDownloadEnded(const DownloadOutcome&) override {}
+    void OnDownloadEnded(const DownloadOutcome& outcome) override;
     void OnLinkStateChanged() override;
 
 signals:
@@ -77,6 +78,8 @@ signals:
     void stateChanged();
     // A logger's thresholds became its alarm limits.
     void limitsChanged();
+    // A download was saved as path (its result has been shown).
+    void downloadSaved(const QString& path);
 
 private:
     AppData& data_;

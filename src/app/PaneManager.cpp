@@ -2,6 +2,7 @@
 #include "app/PaneManager.h"
 
 #include "app/Commands.h"
+#include "panes/CArchivePane.h"
 #include "panes/CDataListPane.h"
 #include "panes/CDatePickerDlg.h"
 #include "panes/CFileListPane.h"
@@ -28,6 +29,7 @@ constexpr PaneInfo Panes[] = {
     {pane::DataListId, "Data List", 256},
     {pane::SetupId, "Setup", 256},
     {pane::SummaryId, "Summary", 256},
+    {pane::ArchiveId, "Archive", 256},
     {pane::FileListId, "File List", 256},
 };
 
@@ -39,6 +41,7 @@ int PaneIdOf(int code)
     case pane::DataList: return pane::DataListId;
     case pane::Query: return pane::QueryId;
     case pane::Summary: return pane::SummaryId;
+    case pane::Archive: return pane::ArchiveId;
     default: return 0;
     }
 }
@@ -64,7 +67,8 @@ PaneManager::PaneManager(QMainWindow& window, AppData& data) : QObject(&window),
         });
     }
     AttachPaneWindow(pane::FileListId);
-    for (int id : {int(pane::QueryId), int(pane::SetupId), int(pane::DataListId), int(pane::SummaryId)})
+    for (int id : {int(pane::QueryId), int(pane::SetupId), int(pane::DataListId), int(pane::SummaryId),
+                   int(pane::ArchiveId)})
         docks_.value(id)->hide();
     window_.resizeDocks({docks_.value(pane::FileListId)}, {256}, Qt::Horizontal);
 }
@@ -106,6 +110,7 @@ QWidget* PaneManager::AttachPaneWindow(int paneId)
     case pane::SetupId: w = new CPropertiesPane(data_, dock); break;
     case pane::SummaryId: w = new CSummaryPane(data_, dock); break;
     case pane::QueryId: w = new CDatePickerDlg(data_, dock); break;
+    case pane::ArchiveId: w = new CArchivePane(dock); break;
     default: return nullptr;
     }
     dock->setWidget(w);
@@ -150,6 +155,18 @@ void PaneManager::FitSummary()
             window_.resizeDocks({dock}, {summary->preferredWidth()}, Qt::Horizontal);
 }
 
+void PaneManager::FitArchive()
+{
+    // Wide enough for every column of the loggers' table, but leaving the
+    // chart the larger part of the window.
+    if (auto* archive = qobject_cast<CArchivePane*>(paneWindow(pane::ArchiveId)))
+        if (QDockWidget* dock = docks_.value(pane::ArchiveId); !dock->isFloating()) {
+            const int wanted = std::min(archive->preferredWidth(), window_.width() * 11 / 20);
+            if (dock->width() < wanted)
+                window_.resizeDocks({dock}, {wanted}, Qt::Horizontal);
+        }
+}
+
 void PaneManager::RefreshFileList()
 {
     if (auto* list = qobject_cast<CFileListPane*>(paneWindow(pane::FileListId)))
@@ -184,6 +201,8 @@ void PaneManager::ShowOnlyPane(int paneCode)
     else if (paneCode == pane::Summary) {
         RefreshSummary();
         FitSummary();
+    } else if (paneCode == pane::Archive) {
+        FitArchive();
     }
     currentPane_ = paneCode;
 }

@@ -20,7 +20,7 @@ public:
     // Makes the docks in window; only the File List pane shows at first.
     PaneManager(QMainWindow& window, AppData& data);
 
-    // Panes: 1 File List, 2 Setup, 3 Data List, 4 Query, 5 Summary (pane::Code).
+    // Panes: 1 File List, 2 Setup, 3 Data List, 4 Query, 5 Summary, 6 Archive (pane::Code).
     void ShowOnlyPane(int paneCode);
     // IReportPanes: shows the pane named by currentPane again, leaving the
     // others as they are; closes every pane.
@@ -57,6 +57,7 @@ private:
     // The Data List dock grows to show every column of its table.
     void FitDataList();
     void FitSummary();
+    void FitArchive();
 
     QMainWindow& window_;
     AppData& data_;

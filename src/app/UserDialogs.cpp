@@ -1,6 +1,7 @@
 // The program's real dialogs behind IUserDialogs.
 #include "app/UserDialogs.h"
 
+#include "app/CArchiveLocationDlg.h"
 #include "app/CLoggerApp.h"
 #include "app/CMsgDlg.h"
 
@@ -99,4 +100,10 @@ bool QtUserDialogs::RunPrintDialog(QWidget* parent, QPrinter& printer)
 bool QtUserDialogs::ShowFolder(const QUrl& folder)
 {
     return QDesktopServices::openUrl(folder);
+}
+
+QString QtUserDialogs::ChooseArchiveLocation(QWidget* parent, const QString& current, const QString& defaultLocation)
+{
+    CArchiveLocationDlg dialog(current, defaultLocation, parent);
+    return dialog.exec() == QDialog::Accepted ? dialog.location() : QString();
 }

@@ -53,6 +53,17 @@ public:
     // Shows a folder (a file: URL) in the desktop's file manager and returns
     // at once; false when nothing on the desktop could show it.
     virtual bool ShowFolder(const QUrl& folder) = 0;
+
+    // Archive > Location...: the archive's location, starting from current
+    // (defaultLocation is the program folder's file). Empty for cancel. No
+    // dialog unless a class shows one.
+    virtual QString ChooseArchiveLocation(QWidget* parent, const QString& current, const QString& defaultLocation)
+    {
+        (void)parent;
+        (void)current;
+        (void)defaultLocation;
+        return {};
+    }
 };
 
 // The real dialogs of the program.
@@ -70,4 +81,5 @@ public:
     QString ChooseExportPath(QWidget* parent, const QString& filter, const QString& folder) override;
     bool RunPrintDialog(QWidget* parent, QPrinter& printer) override;
     bool ShowFolder(const QUrl& folder) override;
+    QString ChooseArchiveLocation(QWidget* parent, const QString& current, const QString& defaultLocation) override;
 };

@@ -60,6 +60,7 @@ LogDocument::LoadResult LogDocument::Open(const QString& path, OpenSource source
     store_.currentLogName = info.fileName();
     store_.currentLogPath = info.isAbsolute() ? path : info.absoluteFilePath();
     store_.ForgetUnsaved();
+    store_.changedSinceArchived = false;
     if (deferStatistics)
         store_.statsPending = true;
     else
@@ -127,6 +128,7 @@ void LogDocument::New()
     store_.recordCount = 0;
     store_.damagedFile = false;
     store_.ForgetUnsaved();
+    store_.changedSinceArchived = false;
     showWholeLog();
     announce(ChangeKind::Emptied);
 }
@@ -186,6 +188,7 @@ SaveLogResult LogDocument::TakeDownload(const QString& programFolder, const QStr
     saved.kind = SaveLogResult::Saved;
     store_.statsPending = false;
     store_.damagedFile = false;
+    store_.changedSinceArchived = false;
     // A log of no records is not saved: its name would come from the
     // computer's clock and could replace a real log of the same minute.
     if (store_.recordCount >= 1) {
@@ -198,4 +201,22 @@ SaveLogResult LogDocument::TakeDownload(const QString& programFolder, const QStr
     showWholeLog();
     announce(ChangeKind::Downloaded);
     return saved;
+}
+
+void LogDocument::OpenArchiveSeries(LogStore& series, const QString& title)
+{
+    store_.TakeOver(series);
+    store_.currentLogName = title;
+    store_.currentLogPath.clear();
+    store_.damagedFile = false;
+    store_.changedSinceArchived = false;
+    store_.KeepArchiveSeries();
+    computeStatistics();
+    showWholeLog();
+    announce(ChangeKind::Opened);
+}
+
+void LogDocument::SetChangedSinceArchived(bool changed)
+{
+    store_.changedSinceArchived = changed;
 }

@@ -113,6 +113,15 @@ public:
     SaveLogResult TakeDownload(const QString& programFolder, const QString& logFolder, const QDateTime& now);
     // Brings statistics left for the first drawing up to date.
     void EnsureStatistics();
+    // Makes a series read from the archive the open log: the store takes the
+    // records of `series`, which is left with the store's old arrays; title
+    // names the logger and its days. There is no file: reading the open log
+    // again (Original View, a date query) restores the whole series. Announces
+    // Opened.
+    void OpenArchiveSeries(LogStore& series, const QString& title);
+    // Whether the open log's file no longer holds the bytes the archive keeps
+    // for it: its title only, nothing is announced.
+    void SetChangedSinceArchived(bool changed);
 
 signals:
     void changed(LogDocument::ChangeKind kind);

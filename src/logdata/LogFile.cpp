@@ -458,6 +458,8 @@ QString OpenLogTitle(const LogStore& store)
     if (!store.currentLogName.trimmed().isEmpty() && !store.currentLogPath.isEmpty() &&
         !QFileInfo::exists(store.currentLogPath))
         marks << QStringLiteral("deleted");
+    else if (store.changedSinceArchived && !store.currentLogPath.isEmpty())
+        marks << QStringLiteral("changed since it was archived");
     if (marks.isEmpty())
         return store.currentLogName;
     return store.currentLogName + QStringLiteral(" (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');

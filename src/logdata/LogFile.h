@@ -114,5 +114,6 @@ SaveLogResult SaveDownloadedLog(LogStore& store, const QString& programFolder, c
 
 // The document title of the open log: its file name, marked when the log is
 // a download that could not be saved, when it holds the whole records of a
-// damaged file (read-only), or when its file is no longer on disk.
+// damaged file (read-only), when its file is no longer on disk, or when its
+// file no longer holds the bytes the archive keeps for it.
 QString OpenLogTitle(const LogStore& store);

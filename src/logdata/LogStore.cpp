@@ -64,11 +64,21 @@ void LogStore::KeepUnsaved()
         unsavedCopy_ = std::make_unique<LogStore>();
     unsavedCopy_->CopyLogFrom(*this);
     unsaved_ = true;
+    fromArchive_ = false;
+}
+
+void LogStore::KeepArchiveSeries()
+{
+    if (!unsavedCopy_)
+        unsavedCopy_ = std::make_unique<LogStore>();
+    unsavedCopy_->CopyLogFrom(*this);
+    unsaved_ = false;
+    fromArchive_ = true;
 }
 
 bool LogStore::RestoreUnsaved()
 {
-    if (!unsaved_)
+    if (!unsaved_ && !fromArchive_)
         return false;
     CopyLogFrom(*unsavedCopy_);
     currentLogPath.clear();

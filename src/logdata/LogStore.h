@@ -82,12 +82,27 @@ public:
     bool unsaved() const { return unsaved_; }
     // Keeps a copy of the log the store holds now (identity, records, name).
     void KeepUnsaved();
-    // Puts the kept log back into the store; false when none is kept.
+    // Puts the kept log (an unsaved download or a series from the archive)
+    // back into the store; false when none is kept.
     bool RestoreUnsaved();
     // The kept log, for saving it; nullptr when none is kept.
     const LogStore* unsavedLog() const { return unsaved_ ? unsavedCopy_.get() : nullptr; }
     // The open log is saved, or another log took its place.
-    void ForgetUnsaved() { unsaved_ = false; }
+    void ForgetUnsaved()
+    {
+        unsaved_ = false;
+        fromArchive_ = false;
+    }
+
+    // A series opened from the archive has no file either: it is kept whole
+    // the same way while it is the open log (currentLogPath is empty and
+    // currentLogName names the logger and its days), and RestoreUnsaved puts
+    // it back when the open log is read again.
+    bool fromArchive() const { return fromArchive_; }
+    void KeepArchiveSeries();
+    // The open log's file no longer holds the bytes the archive keeps for it;
+    // its title says so.
+    bool changedSinceArchived = false;
 
 private:
     void PointValueArrays();
@@ -102,6 +117,7 @@ private:
     std::unique_ptr<LogStore> scratch_;
     std::unique_ptr<LogStore> unsavedCopy_;  // made on first use and kept
     bool unsaved_ = false;
+    bool fromArchive_ = false;
 };
 
 // Grid step for a scale range.

@@ -607,6 +607,7 @@ protected:
             << why.toStdString();
         qputenv("TESSAVIEW_PORTS", logger.device().toLocal8Bit());
         app = std::make_unique<CLoggerApp>();
+        apptest::ArchiveOfferMade(home.path());
         CLoggerApp::Options o;
         o.home = home.path();
         ASSERT_TRUE(app->InitInstance(o, false));

@@ -3,6 +3,7 @@
 // The application object comes from the shared GUI test environment.
 #pragma once
 
+#include "app/ArchiveController.h"
 #include "app/CLoggerApp.h"
 #include "app/CLoggerView.h"
 #include "app/CMainFrame.h"
@@ -12,6 +13,7 @@
 #include "support/GuiTestSupport.h"
 #include "support/StoreFixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QSettings>
@@ -53,6 +55,16 @@ inline void ClearProfile()
 {
     QSettings(QString::fromLatin1(CLoggerApp::SettingsOrganization), QString::fromLatin1(CLoggerApp::ApplicationTitle))
         .clear();
+}
+
+// The program started with the program folder home has made its one-time
+// offer to archive the logs already in its Logfiles folder (a test that
+// looks at that offer starts without this).
+inline void ArchiveOfferMade(const QString& home)
+{
+    const QString folder = QDir::cleanPath(home) + QLatin1Char('/');
+    ArchiveController::RecordOfferMade(QStringLiteral("sqlite:") + folder + QStringLiteral("archive.sqlite"),
+                                       LogFolderPath(folder));
 }
 
 // Writes a log of n records with the given channel count; returns false when the file cannot be written.
@@ -190,6 +202,8 @@ protected:
     void Start(const QString& file = QString(), bool show = false)
     {
         MakeApp();
+        if (!offerArchiving)
+            ArchiveOfferMade(home.path());
         CLoggerApp::Options o;
         o.home = home.path();
         o.file = file;
@@ -237,6 +251,9 @@ protected:
     }
 
     QTemporaryDir home;
+    // Start() lets the program make its one-time offer to archive the logs
+    // already in Logfiles only when this is set.
+    bool offerArchiving = false;
     RecordingDialogs dialogs;  // outlives the program object made below
     std::unique_ptr<CLoggerApp> app;
     CMainFrame* frame = nullptr;

@@ -13,8 +13,8 @@ namespace {
 using namespace cmd;
 
 // Enabled in every state.
-const std::set<int> Always = {Open,       SaveAs, OpenLogFolder, Print,   PrintPreview,
-                              PrintSetup, Exit,   FileList,      About,   ContextHelp, Compare};
+const std::set<int> Always = {Open,     SaveAs,      OpenLogFolder, Print,       PrintPreview,   PrintSetup, Exit,
+                              FileList, About,       ContextHelp,   Compare,     ArchivePane,    ArchiveLocation};
 const std::set<int> WithRecords = {SaveExcel, SaveTxt, SaveBmp, SavePdf, SaveCsv, DataList, Query, Summary,
                                    AlarmLimits, OriginalView};
 

@@ -183,6 +183,7 @@ protected:
     {
         variable = std::make_unique<ScopedVariable>(DemoLogger::EnvironmentVariable, simulator.toLocal8Bit());
         MakeApp();
+        apptest::ArchiveOfferMade(home.path());
         CLoggerApp::Options o;
         o.home = home.path();
         o.demo = true;

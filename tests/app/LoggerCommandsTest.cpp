@@ -91,6 +91,7 @@ protected:
         else
             qputenv("TESSAVIEW_LINK_TIMER_SCALE", "0.5");
         app = std::make_unique<CLoggerApp>(&dialogs);
+        apptest::ArchiveOfferMade(home.path());
         CLoggerApp::Options o;
         o.home = programHome.isEmpty() ? home.path() : programHome;
         if (show)

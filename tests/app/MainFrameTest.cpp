@@ -82,18 +82,20 @@ TEST_F(MainFrameTest, MenusInOrderWithTheirTexts)
 {
     Start();
     const QList<QAction*> popups = frame->menuBar()->actions();
-    ASSERT_EQ(popups.size(), 4);
-    const QStringList titles = {"File(&F)", "Logger(&L)", "View(&V)", "About(&A)"};
+    ASSERT_EQ(popups.size(), 5);
+    const QStringList titles = {"File(&F)", "Logger(&L)", "View(&V)", "Archive(&R)", "About(&A)"};
     const QList<QStringList> items = {
         {"Open(&O)...\tCtrl+O", "Save As(&S)", "Open Log &Folder", "-", "Save To &Excel...\tCtrl+E", "Save To &Txt...\tCtrl+T",
          "Save To &BMP...\tCtrl+J", "Save To PDF...", "Save To CSV...", "-", "Print(&P)...\tCtrl+P",
          "Print Preview(&V)", "Printer Setup(&R)...", "-", "File List", "-", "Exit(&X)\tCtrl+Q"},
         {"Connect(&C)", "Disconnect(&D)", "-", "Setup(&S)", "-", "Download(&L)", "Delete(&D)"},
-        {"File List(&F)", "Data List(&L)", "Query(&Q)", "Summary(&S)", "-", "Alarm Rules(&A)...", "Compare(&C)...", "-",
+        {"File List(&F)", "Data List(&L)", "Query(&Q)", "Summary(&S)", "Archive(&R)", "-", "Alarm Rules(&A)...",
+         "Compare(&C)...", "-",
          "Original View(100%)"},
+        {"Location..."},
         {"About(&A)...", "Help(&H)"},
     };
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(popups[i]->text(), titles[i]);
         EXPECT_EQ(MenuTexts(popups[i]->menu()), items[i]) << titles[i].toStdString();
     }
@@ -616,10 +618,11 @@ TEST_F(MainFrameTest, ViewMenuMnemonicsAreDistinct)
         if (amp >= 0 && amp + 1 < text.size())
             letters << text.at(amp + 1).toUpper();
     }
-    EXPECT_EQ(letters, (QStringList{"F", "L", "Q", "S", "A", "C"}));
+    EXPECT_EQ(letters, (QStringList{"F", "L", "Q", "S", "R", "A", "C"}));
     EXPECT_EQ(QSet<QString>(letters.begin(), letters.end()).size(), letters.size());
     EXPECT_EQ(frame->action(cmd::Summary)->text(), QStringLiteral("Summary(&S)"));
     EXPECT_EQ(frame->action(cmd::AlarmLimits)->text(), QStringLiteral("Alarm Rules(&A)..."));
+    EXPECT_EQ(frame->action(cmd::ArchivePane)->text(), QStringLiteral("Archive(&R)"));
 }
 
 TEST_F(MainFrameTest, CtrlQQuits)

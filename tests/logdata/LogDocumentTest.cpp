@@ -424,6 +424,41 @@ TEST_F(LogDocumentTest, TruncatedLogOpensReadOnlyAndIsNeverWrittenOver)
     EXPECT_EQ(OpenLogTitle(*store), QStringLiteral("CUT_20110308_1500_repaired.logu"));
 }
 
+// A series from the archive takes the place of whatever was open: a damaged,
+// zoomed file leaves neither its read-only mark nor its zoom behind, and the
+// series comes back whole when it is read again.
+TEST_F(LogDocumentTest, ArchiveSeriesLeavesNoMarkOfTheLogBefore)
+{
+    const QString path = WriteLog(QStringLiteral("CUT_20110308_1500.logu"), 10, "CUT");
+    ASSERT_TRUE(QFile::resize(path, LogHeaderSize + 6 * LogRecordSize + 11));
+    ASSERT_TRUE(document->Open(path, LogDocument::OpenSource::LogList, false, ShortLogRead::TakeWholeRecords).ok());
+    // A file both damaged and changed since it was archived carries both marks.
+    document->SetChangedSinceArchived(true);
+    EXPECT_EQ(OpenLogTitle(*store),
+              QStringLiteral("CUT_20110308_1500.logu (damaged, read-only, changed since it was archived)"));
+    ASSERT_TRUE(document->Narrow(1, 3));
+    ASSERT_TRUE(document->scope().narrowed());
+    changes.clear();
+
+    auto series = std::make_unique<LogStore>();
+    FillSample(*series, 20, "CR-07");
+    const QString title = QStringLiteral("CR-07 (0123456789) from the archive, 2011-03-08 to 2011-03-09");
+    document->OpenArchiveSeries(*series, title);
+    EXPECT_EQ(changes, std::vector<Kind>{Kind::Opened});
+    EXPECT_EQ(store->recordCount, 20u);
+    EXPECT_FALSE(store->damagedFile);
+    EXPECT_FALSE(document->scope().narrowed());
+    EXPECT_EQ(document->scope().logRecords, 20u);
+    EXPECT_EQ(OpenLogTitle(*store), title);
+    EXPECT_TRUE(document->SaveAsRefusal(Path(QStringLiteral("CUT_20110308_1500.logu"))).isEmpty());
+
+    ASSERT_TRUE(document->Narrow(2, 5));
+    ASSERT_TRUE(document->Reload().ok());
+    EXPECT_EQ(store->recordCount, 20u);
+    EXPECT_FALSE(document->scope().narrowed());
+    EXPECT_EQ(store->currentLogName, title);
+}
+
 TEST_F(LogDocumentTest, OpenLogCutShortSinceIsOfferedOnReload)
 {
     OpenPrevious();

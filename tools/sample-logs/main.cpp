@@ -1,6 +1,9 @@
 // Writes sample .logu logs of one, two and three channels into DIR/Logfiles/,
-// so the program can be tried and photographed without a logger; with
-// --mapping N, the logs of N loggers placed around one cold room instead.
+// so the program can be tried and photographed without a logger. With
+// --downloads N, each logger is downloaded N times a week apart, every
+// download holding its last ten days, as a logger read weekly without being
+// erased gives them (overlapping logs for the archive). With --mapping N, the
+// logs of N loggers placed around one cold room instead.
 #include "logdata/LogFile.h"
 #include "logdata/LogFolder.h"
 #include "logdata/LogStore.h"
@@ -10,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -83,7 +87,8 @@ const Sample Samples[] = {
      }},
 };
 
-bool Write(const Sample& s, LogStore& store, const QString& folder)
+// Writes records first … first + count − 1 of the sample as one download.
+bool Write(const Sample& s, LogStore& store, const QString& folder, int first, int count)
 {
     std::memset(store.loggerName, 0, sizeof store.loggerName);
     std::strncpy(store.loggerName, s.name, 24);
@@ -93,16 +98,17 @@ bool Write(const Sample& s, LogStore& store, const QString& folder)
     for (int c = 0; c < 3; ++c)
         store.channelKind[c] = s.kinds[c];
     SetUnitTexts(store);
-    store.recordCount = uint32_t(s.records);
+    store.recordCount = uint32_t(count);
     const QDateTime t0 = QDateTime::fromString(QString::fromLatin1(s.start), QStringLiteral("yyyyMMddHHmmss"));
-    for (int i = 0; i < s.records; ++i) {
+    for (int k = 0; k < count; ++k) {
+        const int i = first + k;
         const QByteArray stamp = t0.addSecs(qint64(i) * s.intervalSeconds).toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
-        std::memcpy(store.timestamp(uint32_t(i)), stamp.constData(), TimestampLength);
+        std::memcpy(store.timestamp(uint32_t(k)), stamp.constData(), TimestampLength);
         const double h = double(i) * s.intervalSeconds / 3600.0;
         for (int c = 1; c <= 3; ++c) {
             const float v = c <= s.channels ? s.value(c, h) + float(Noise(i, c) * 0.3) : 0.0f;
             // Loggers report tenths.
-            store.value[c][uint32_t(i)] = std::round(v * 10.0f) / 10.0f;
+            store.value[c][uint32_t(k)] = std::round(v * 10.0f) / 10.0f;
         }
     }
     return saveSample(store, folder);
@@ -176,18 +182,32 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     int mapping = 0;
-    bool usage = args.size() != 2 && args.size() != 4;
-    if (args.size() == 4) {
-        bool ok = false;
-        mapping = args[3].toInt(&ok);
-        usage = args[2] != QLatin1String("--mapping") || !ok || mapping < 1 || mapping > 99;
+    int downloads = 0;
+    QString dir;
+    bool usage = false;
+    // DIR, with at most one of --mapping N and --downloads N, in any order.
+    for (int i = 1; i < args.size() && !usage; ++i) {
+        const bool isMapping = args[i] == QLatin1String("--mapping");
+        if (isMapping || args[i] == QLatin1String("--downloads")) {
+            bool ok = i + 1 < args.size();
+            const int n = ok ? args[++i].toInt(&ok) : 0;
+            int& target = isMapping ? mapping : downloads;
+            usage = !ok || target != 0 || n < 1 || n > (isMapping ? 99 : 52);
+            target = n;
+        } else if (dir.isEmpty() && !args[i].startsWith(QLatin1Char('-'))) {
+            dir = args[i];
+        } else {
+            usage = true;
+        }
     }
-    if (usage || args[1].startsWith(QLatin1Char('-'))) {
-        std::fprintf(stderr, "usage: tessaview-sample-logs DIR [--mapping N]   (writes DIR/Logfiles/*.logu;\n"
-                             "       with --mapping, N loggers of a cold-room mapping study, N from 1 to 99)\n");
+    if (usage || dir.isEmpty() || (mapping > 0 && downloads > 0)) {
+        std::fprintf(stderr, "usage: tessaview-sample-logs DIR [--mapping N | --downloads N]\n"
+                             "       (writes DIR/Logfiles/*.logu; with --mapping, N loggers of a cold-room\n"
+                             "       mapping study, N from 1 to 99; with --downloads, each sample logger\n"
+                             "       downloaded N times a week apart, N from 1 to 52)\n");
         return 2;
     }
-    const QString folder = LogFolderPath(QDir(args[1]).absolutePath() + QLatin1Char('/'));
+    const QString folder = LogFolderPath(QDir(dir).absolutePath() + QLatin1Char('/'));
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(folder));
         return 1;
@@ -195,8 +215,19 @@ int main(int argc, char** argv)
     auto store = std::make_unique<LogStore>();
     if (mapping > 0)
         return WriteMappingStudy(mapping, *store, folder) ? 0 : 1;
-    for (const Sample& s : Samples)
-        if (!Write(s, *store, folder))
-            return 1;
+    for (const Sample& s : Samples) {
+        if (downloads == 0) {
+            if (!Write(s, *store, folder, 0, s.records))
+                return 1;
+            continue;
+        }
+        const int perDay = 86400 / s.intervalSeconds;
+        for (int n = 1; n <= downloads; ++n) {
+            const int end = 7 * n * perDay;
+            const int first = std::max(0, end - 10 * perDay);
+            if (!Write(s, *store, folder, first, end - first))
+                return 1;
+        }
+    }
     return 0;
 }

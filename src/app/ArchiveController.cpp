@@ -1,0 +1,334 @@
+// The main window's archive.
+#include "app/ArchiveController.h"
+
+#include "app/CLoggerApp.h"
+#include "app/UserDialogs.h"
+#include "archive/PendingLogs.h"
+#include "archive/SeriesExcursions.h"
+#include "logdata/LimitSettings.h"
+#include "logdata/LogDocument.h"
+#include "logdata/LogFolder.h"
+#include "logdata/LogStore.h"
+#include "logdata/SettingsFile.h"
+#include "panes/CArchivePane.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+QSettings ProfileSettings()
+{
+    return QSettings(QString::fromLatin1(CLoggerApp::SettingsOrganization),
+                     QString::fromLatin1(CLoggerApp::ApplicationTitle));
+}
+
+// The wait cursor while the archive is at work.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+QString plural(qint64 n, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
+}  // namespace
+
+ArchiveController::ArchiveController(LogDocument& document, const QString& programFolder, IUserDialogs& dialogs,
+                                     QWidget& window, Host& host)
+    : document_(document), programFolder_(programFolder), dialogs_(dialogs), window_(window), host_(host)
+{
+}
+
+ArchiveController::~ArchiveController() = default;
+
+LocationParse ArchiveController::location() const
+{
+    const QString chosen = ProfileSettings().value(QLatin1String(LocationKey)).toString();
+    LocationParse p = ParseArchiveLocation(
+        ChooseArchiveLocation(chosen, qEnvironmentVariable(ArchiveEnvironmentVariable), programFolder_));
+    if (p.ok && !sessionPassword_.isEmpty() && p.location.Text() == sessionLocation_)
+        p.location.password = sessionPassword_;
+    return p;
+}
+
+QString ArchiveController::locationText() const
+{
+    const LocationParse p = location();
+    return p.ok ? p.location.Text() : RedactedLocationText(ProfileSettings().value(QLatin1String(LocationKey)).toString());
+}
+
+bool ArchiveController::SetLocation(const QString& text, QString* error)
+{
+    const LocationParse p = ParseArchiveLocation(text);
+    if (!p.ok) {
+        if (error)
+            *error = p.error;
+        return false;
+    }
+    // Kept without the password; the password stays in memory for this session.
+    QSettings settings = ProfileSettings();
+    settings.setValue(QLatin1String(LocationKey), p.location.Text());
+    // Used from now on either way; the user is told when the next start
+    // would not find it.
+    if (const QString problem = KeepSettings(settings); !problem.isEmpty())
+        showMessage(problem);
+    sessionLocation_ = p.location.Text();
+    sessionPassword_ = p.location.password;
+    unreachable_ = false;
+    emit archiveChanged();
+    return true;
+}
+
+void ArchiveController::ChooseLocation()
+{
+    const QString text = dialogs_.ChooseArchiveLocation(&window_, locationText(),
+                                                        ParseArchiveLocation(DefaultArchivePath(programFolder_)).location.Text());
+    if (text.isEmpty())
+        return;
+    QString error;
+    if (!SetLocation(text, &error)) {
+        showMessage(error);
+        return;
+    }
+    // Logs the old archive could not take may go into this one.
+    StartUp();
+}
+
+std::unique_ptr<Archive> ArchiveController::Open(QString* error, bool mustExist) const
+{
+    const LocationParse p = location();
+    if (!p.ok) {
+        if (error)
+            *error = p.error;
+        return nullptr;
+    }
+    std::unique_ptr<Archive> archive = Archive::Open(p.location, error, mustExist);
+    unreachable_ = !archive && (!p.location.isSqlite() || QFileInfo::exists(p.location.path));
+    return archive;
+}
+
+QString ArchiveController::logFolder() const
+{
+    return LogFolderPath(programFolder_);
+}
+
+void ArchiveController::showMessage(const QString& text)
+{
+    dialogs_.ShowMessage(&window_, text);
+}
+
+void ArchiveController::StartUp()
+{
+    PendingLogs pending(programFolder_);
+    const QStringList waiting = pending.List();
+    const QStringList logs = QDir(logFolder()).entryList({QStringLiteral("*.logu")}, QDir::Files, QDir::Name);
+    if (waiting.isEmpty() && logs.isEmpty())
+        return;
+    QString error;
+    std::unique_ptr<Archive> archive;
+    {
+        BusyCursor busy;
+        archive = Open(&error);
+    }
+    if (!archive) {
+        if (!waiting.isEmpty())
+            showMessage(QStringLiteral("%1 saved earlier could not be added to the archive yet: %2")
+                            .arg(plural(waiting.size(), "log", "logs"), error));
+        return;
+    }
+    if (!waiting.isEmpty()) {
+        PendingRun run;
+        {
+            BusyCursor busy;
+            run = ArchivePendingLogs(*archive, pending, ArchiveContext::Now());
+        }
+        if (!run.archived.isEmpty())
+            emit archiveChanged();
+        if (!run.failures.isEmpty())
+            showMessage(QStringLiteral("%1 saved earlier could not be added to the archive:\r\n%2")
+                            .arg(plural(run.failures.size(), "log", "logs"), run.failures.join(QStringLiteral("\r\n"))));
+    }
+
+    // Once per archive and Logfiles folder: an empty archive offers to take
+    // the logs already there.
+    qint64 downloads = 0;
+    if (logs.isEmpty() || !archive->CountDownloads(downloads, &error) || downloads > 0)
+        return;
+    const QString key = archive->shownLocation() + QLatin1Char('|') + logFolder();
+    if (ProfileSettings().value(QLatin1String(OfferedKey)).toStringList().contains(key))
+        return;
+    // Should the settings not keep it, the offer comes again at the next start.
+    if (const QString problem = RecordOfferMade(archive->shownLocation(), logFolder()); !problem.isEmpty())
+        showMessage(problem);
+    const QString question =
+        QStringLiteral("The archive %1 holds no logs yet. Add the %2 in the Logfiles folder to it now?\r\n"
+                       "(This is asked only once; later downloads are archived as they are saved.)")
+            .arg(archive->shownLocation(), plural(logs.size(), "log", "logs"));
+    if (!dialogs_.AskYesNo(&window_, question, QString::fromLatin1(Caption)))
+        return;
+    QStringList failures;
+    qint64 added = 0, records = 0;
+    {
+        BusyCursor busy;
+        const ArchiveContext context = ArchiveContext::Now();
+        for (const QString& name : logs) {
+            const ImportOutcome out = archive->ImportFile(logFolder() + name, ArchiveHow::Import, context);
+            if (out.ok) {
+                ++added;
+                records += out.added;
+            } else {
+                failures << out.message;
+            }
+        }
+    }
+    emit archiveChanged();
+    QString result = QStringLiteral("%1 added to the archive, %2 in all.")
+                         .arg(plural(added, "log was", "logs were"), plural(records, "record", "records"));
+    if (!failures.isEmpty())
+        result += QStringLiteral("\r\nThese could not be added:\r\n") + failures.join(QStringLiteral("\r\n"));
+    showMessage(result);
+}
+
+QString ArchiveController::RecordOfferMade(const QString& locationText, const QString& logFolder)
+{
+    QSettings settings = ProfileSettings();
+    QStringList offered = settings.value(QLatin1String(OfferedKey)).toStringList();
+    const QString key = locationText + QLatin1Char('|') + logFolder;
+    if (offered.contains(key))
+        return {};
+    settings.setValue(QLatin1String(OfferedKey), offered << key);
+    return KeepSettings(settings);
+}
+
+void ArchiveController::DownloadSaved(const QString& path)
+{
+    const LocationParse p = location();
+    if (!p.ok) {
+        PendingLogs(programFolder_).Add(path);
+        showMessage(SavedButNotArchivedText(path, p.error));
+        return;
+    }
+    SavedLogArchiving archived;
+    {
+        BusyCursor busy;
+        archived = ArchiveSavedLog(p.location, programFolder_, path, ArchiveContext::Now());
+    }
+    unreachable_ = !archived.ok;
+    if (!archived.ok) {
+        showMessage(archived.message);
+        return;
+    }
+    emit archiveChanged();
+}
+
+void ArchiveController::Refresh(CArchivePane& pane)
+{
+    pane.setLocationText(locationText());
+    QString error;
+    BusyCursor busy;
+    std::unique_ptr<Archive> archive = Open(&error);
+    QList<ArchivedLogger> loggers;
+    if (!archive || !archive->Loggers(loggers, &error)) {
+        pane.setProblem(error);
+        pane.setRows({});
+        return;
+    }
+    QList<ArchivePaneRow> rows;
+    for (const ArchivedLogger& logger : loggers) {
+        ArchivePaneRow row{logger, QStringLiteral("no limits")};
+        const LogLimits limits = LoadLimits(logger.loggerId);
+        LogSummary summary;
+        if (limits.any() && CountExcursions(*archive, logger, 0, 99999999999999, limits, summary, &error)) {
+            int runs = 0;
+            for (const ChannelSummary& ch : summary.channel)
+                runs += (ch.limitHigh ? ch.excursionsAbove : 0) + (ch.limitLow ? ch.excursionsBelow : 0);
+            row.excursions = runs ? QString::number(runs) : QStringLiteral("none");
+        }
+        rows << row;
+    }
+    pane.setProblem({});
+    pane.setRows(rows);
+}
+
+void ArchiveController::OpenSeries(const QByteArray& loggerId, qint64 from, qint64 to)
+{
+    QString error;
+    std::unique_ptr<Archive> archive = Open(&error, true);
+    if (!archive) {
+        showMessage(error);
+        return;
+    }
+    if (!series_)
+        series_ = std::make_unique<LogStore>();
+    SeriesResult read;
+    {
+        BusyCursor busy;
+        read = archive->ReadSeries(loggerId, from, to, *series_);
+    }
+    if (read.kind == SeriesResult::TooMany) {
+        const QString question = read.message +
+                                 QStringLiteral("\r\nOpen its newest %1 records? Choose No to pick a narrower range.")
+                                     .arg(LogCapacity);
+        if (!dialogs_.AskYesNo(&window_, question, QString::fromLatin1(Caption)))
+            return;
+        BusyCursor busy;
+        read = archive->ReadSeries(loggerId, from, to, *series_, SeriesCut::Newest);
+    }
+    if (!read.ok()) {
+        showMessage(read.message);
+        return;
+    }
+    const QString name = QString::fromLatin1(series_->loggerName, qsizetype(strnlen(series_->loggerName, 24)));
+    if (read.read == 0) {
+        showMessage(QStringLiteral("The archive holds no records of %1 from %2 to %3.")
+                        .arg(name, StampText(from).left(10), StampText(to).left(10)));
+        return;
+    }
+    // The title names the days asked for; when only the newest records were
+    // taken, the days they begin on.
+    qint64 first = from;
+    if (read.newestOnly)
+        StampNumber(series_->timestamp(0), first);
+    const QString title = ArchiveSeriesTitle(name, loggerId, first, to);
+    if (!host_.OpenArchiveSeries(*series_, title))
+        return;
+    if (read.mixedUnits)
+        showMessage(QStringLiteral("The downloads of %1 in this range differ in unit or channels; the records are "
+                                   "shown as its latest download describes them.")
+                        .arg(name));
+}
+
+void ArchiveController::CheckOpenFile(const LogStore& store)
+{
+    const QString path = store.currentLogPath;
+    if (path.isEmpty() || unreachable_)
+        return;
+    QString error;
+    // Only an archive that is there: opening a log never makes one.
+    std::unique_ptr<Archive> archive = Open(&error, true);
+    if (!archive)
+        return;
+    const QByteArray sha = FileSha256Hex(path);
+    FileArchiveState state = FileArchiveState::NotArchived;
+    if (sha.isEmpty() || !archive->StateOfFile(path, ArchiveContext::Now().host, sha, state, &error))
+        return;
+    const bool changed = state == FileArchiveState::Changed;
+    if (changed == store.changedSinceArchived)
+        return;
+    document_.SetChangedSinceArchived(changed);
+    host_.OpenLogTitleChanged();
+}
+
+void ArchiveController::FileRenamed(const QString& oldPath, const QString& newPath)
+{
+    QString error;
+    if (std::unique_ptr<Archive> archive = Open(&error, true))
+        archive->FileRenamed(oldPath, newPath, ArchiveContext::Now().host, &error);
+}

@@ -1,0 +1,104 @@
+// The archive as the main window uses it: where it is (kept in the per-user
+// settings, never with a password), each saved download archived right after
+// its file is written, the logs left over from before added at start, the
+// one-time offer to archive the logs already in Logfiles, the Archive pane's
+// rows, a logger's series opened as the open log, and the mark on an open
+// log whose file no longer holds the bytes archived.
+#pragma once
+
+#include "archive/Archive.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class CArchivePane;
+class IUserDialogs;
+class LogDocument;
+class LogStore;
+class QWidget;
+
+class ArchiveController : public QObject {
+    Q_OBJECT
+public:
+    // What the controller asks of the window.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // Makes series the open log under title (an unsaved download is asked
+        // about first) and shows it; false when the user chose to stay.
+        virtual bool OpenArchiveSeries(LogStore& series, const QString& title) = 0;
+        // The open log's title follows the store again.
+        virtual void OpenLogTitleChanged() = 0;
+    };
+
+    // The per-user setting of the location, and of the offers already made.
+    static constexpr const char* LocationKey = "Archive/Location";
+    static constexpr const char* OfferedKey = "Archive/Offered";
+    static constexpr const char* Caption = "Archive";
+
+    // programFolder holds Logfiles/ and the default archive file.
+    ArchiveController(LogDocument& document, const QString& programFolder, IUserDialogs& dialogs, QWidget& window,
+                      Host& host);
+    ~ArchiveController() override;
+
+    // The location in use: the one chosen in the window, else
+    // TESSAVIEW_ARCHIVE's, else the program folder's archive.sqlite.
+    LocationParse location() const;
+    // As shown: never with a password.
+    QString locationText() const;
+    // Takes a new location: kept in the per-user settings without its
+    // password, which is used for this session only. false with error set
+    // when the text is no location.
+    bool SetLocation(const QString& text, QString* error = nullptr);
+    // Archive > Location...
+    void ChooseLocation();
+
+    // Records that the one-time offer to archive the logs of logFolder was
+    // made for the archive at locationText, so that it is not made again.
+    // Returns why the settings could not keep that, or an empty text.
+    static QString RecordOfferMade(const QString& locationText, const QString& logFolder);
+
+    // Opens the archive; nullptr with error set. A SQLite file is made when
+    // it is not there yet, unless mustExist.
+    std::unique_ptr<Archive> Open(QString* error, bool mustExist = false) const;
+
+    // At start: logs saved earlier and not yet archived go in; an empty
+    // archive beside a Logfiles folder with logs offers, once, to take them.
+    void StartUp();
+    // A download was saved as path: into the archive, or told and kept for later.
+    void DownloadSaved(const QString& path);
+    // Fills the pane from the archive.
+    void Refresh(CArchivePane& pane);
+    // Opens a logger's records from `from` to `to` as the open log. A range
+    // of more records than a log holds is not cut silently: the user is asked
+    // whether to take its newest records or choose a narrower range.
+    void OpenSeries(const QByteArray& loggerId, qint64 from, qint64 to);
+    // The open log was just read from a file: marks it when its bytes are no
+    // longer those the archive keeps for that file.
+    void CheckOpenFile(const LogStore& store);
+    // A log file of this computer was renamed: its downloads follow it.
+    void FileRenamed(const QString& oldPath, const QString& newPath);
+
+signals:
+    // The archive took something: the pane shows it again.
+    void archiveChanged();
+
+private:
+    void showMessage(const QString& text);
+    QString logFolder() const;
+
+    LogDocument& document_;
+    QString programFolder_;
+    IUserDialogs& dialogs_;
+    QWidget& window_;
+    Host& host_;
+    // A password typed for the location now in use; never written anywhere.
+    QString sessionLocation_;
+    QString sessionPassword_;
+    // The archive could not be reached: opening a file does not wait on it
+    // again until something else reaches it.
+    mutable bool unreachable_ = false;
+    std::unique_ptr<LogStore> series_;  // read into, then taken over by the open log
+};
