@@ -318,6 +318,16 @@ void Compose(Pages& out, const Comparison& c, const MappingAnalysis& a, const QD
     out.Heading(QStringLiteral("Inputs"), 12);
     out.Table({20, 34, 46}, {QStringLiteral("Logger"), QStringLiteral("Input"), QStringLiteral("SHA-256")}, rows,
               {nullptr, nullptr, &out.mono()}, {false, true, false});
+    const bool fromArchive = std::any_of(c.loggers.begin(), c.loggers.end(), [](const ComparedLogger& l) {
+        return std::any_of(l.sources.begin(), l.sources.end(),
+                           [](const SeriesSource& s) { return s.kind == SeriesSource::ArchiveRecords; });
+    });
+    if (fromArchive)
+        out.Paragraph(QStringLiteral("For a logger from the archive, the first SHA-256 is that of the records "
+                                     "compared, laid out as a .logu file holds them (26 bytes each: the bytes after "
+                                     "the 46-byte header of the log that tessaview-cli archive export --logu writes "
+                                     "for the same logger and days); each download's is that of its file as "
+                                     "archived."));
     out.Gap();
     // The date and the lines to sign stay together on one page.
     out.Need(out.Spacing(out.Font(9)) * 7);
