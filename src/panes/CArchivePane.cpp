@@ -125,7 +125,7 @@ CArchivePane::CArchivePane(QWidget* parent) : QWidget(parent)
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { chosenChanged(); });
     connect(table_, &QTableView::doubleClicked, this, [this] { requestOpen(); });
     openAction_ = new QAction(QStringLiteral("Open"), this);
-    compareAction_ = new QAction(QStringLiteral("Compare..."), this);
+    compareAction_ = new QAction(QStringLiteral("Compare"), this);
     compareAction_->setToolTip(QStringLiteral("Put the selected loggers' records of these days on one chart"));
     connect(openAction_, &QAction::triggered, this, &CArchivePane::requestOpen);
     connect(compareAction_, &QAction::triggered, this, &CArchivePane::requestCompare);
@@ -295,8 +295,10 @@ void CArchivePane::chosenChanged()
     const ArchivePaneRow* row = chosen();
     const bool any = row && row->logger.records > 0;
     const QList<const ArchivePaneRow*> spans = rangeRows();
-    open_->setEnabled(any);
-    openAction_->setEnabled(any);
+    // Open takes one logger; several selected are for Compare.
+    const bool one = any && table_->selectionModel()->selectedRows().size() <= 1;
+    open_->setEnabled(one);
+    openAction_->setEnabled(one);
     compare_->setEnabled(!spans.isEmpty());
     compareAction_->setEnabled(!spans.isEmpty());
     // The days are those of the loggers selected, from the first record of
@@ -319,7 +321,7 @@ void CArchivePane::chosenChanged()
 void CArchivePane::requestOpen()
 {
     const ArchivePaneRow* row = chosen();
-    if (!row || row->logger.records == 0)
+    if (!row || row->logger.records == 0 || !open_->isEnabled())
         return;
     QDate from = from_->date(), to = to_->date();
     if (from > to)

@@ -247,6 +247,7 @@ TEST_F(ArchiveWindowTest, ThePaneComparesTheLoggersSelected)
     EXPECT_EQ(pane->selectedLoggers(), (QList<QByteArray>{"CR07000001", "FR00000002"}));
     EXPECT_TRUE(pane->compareButton()->isEnabled());
     EXPECT_TRUE(pane->compareAction()->isEnabled());
+    EXPECT_FALSE(pane->openButton()->isEnabled());  // Open takes one logger
     EXPECT_EQ(pane->fromEdit()->date(), QDate(2024, 3, 1));
     EXPECT_EQ(pane->toEdit()->date(), QDate(2024, 3, 4));
     pane->toEdit()->setDate(QDate(2024, 3, 1));
