@@ -254,7 +254,7 @@ TEST_P(CompareArchiveSqliteTest, CompareMixesFilesAndLoggersOverARange)
 
 // A logger whose downloads were recorded in F and then in C is compared in
 // C throughout, and the records converted are said.
-TEST_P(CompareArchiveSqliteTest, RecordsDownloadedInTheOtherUnitAreConverted)
+TEST_P(CompareArchiveCliTest, RecordsDownloadedInTheOtherUnitAreConverted)
 {
     const ProgramRun run = Cli({QStringLiteral("mapping"), QStringLiteral("--logger"), QStringLiteral("DDDDDDDDD4"),
                          QStringLiteral("--json")});
