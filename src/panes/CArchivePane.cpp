@@ -321,7 +321,7 @@ void CArchivePane::chosenChanged()
 void CArchivePane::requestOpen()
 {
     const ArchivePaneRow* row = chosen();
-    if (!row || row->logger.records == 0 || !open_->isEnabled())
+    if (!row || row->logger.records == 0 || table_->selectionModel()->selectedRows().size() > 1)
         return;
     QDate from = from_->date(), to = to_->date();
     if (from > to)
