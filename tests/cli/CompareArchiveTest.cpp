@@ -180,10 +180,13 @@ TEST_P(CompareArchiveCliTest, MappingOfLoggersMergedFromOverlappingDownloads)
     EXPECT_TRUE(inputs[1].endsWith(QString::fromLatin1(Sha256Of(FileBytes(Download("a1")))))) << Show(text);
     EXPECT_TRUE(inputs[2].endsWith(QString::fromLatin1(Sha256Of(FileBytes(Download("a2")))))) << Show(text);
     // The records' digest is that of the records of the log archive export
-    // writes for the same logger: after its 46-byte header.
+    // writes for the same logger and days (given in both forms): after its
+    // 46-byte header.
     const QString exported = Home() + QStringLiteral("a.logu");
     const ProgramRun exportRun = Cli({QStringLiteral("archive"), QStringLiteral("export"), QStringLiteral("--logger"),
-                                      QStringLiteral("AAAAAAAAA1"), QStringLiteral("--logu"), exported});
+                                      QStringLiteral("AAAAAAAAA1"), QStringLiteral("--from"), QStringLiteral("2024-03-11"),
+                                      QStringLiteral("--to"), QStringLiteral("20240311"), QStringLiteral("--logu"),
+                                      exported});
     ASSERT_EQ(exportRun.exitCode, 0) << Show(exportRun);
     EXPECT_TRUE(inputs[0].endsWith(QString::fromLatin1(Sha256Of(FileBytes(exported).mid(LogHeaderSize)))))
         << Show(text);
