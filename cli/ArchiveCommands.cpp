@@ -6,6 +6,7 @@
 #include "CliCommon.h"
 #include "ExportOutputs.h"
 #include "LimitOptions.h"
+#include "LogSelection.h"
 
 #include "archive/Archive.h"
 #include "archive/PendingLogs.h"
@@ -137,12 +138,13 @@ bool DateRange(const ParsedArgs& parsed, const char* usage, qint64& from, qint64
         if (!parsed.has(name))
             continue;
         const QString text = parsed.value(name);
-        const QDate day = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
-        if (text.size() != 8 || !day.isValid()) {
-            exitCode = UsageError(QStringLiteral("%1 takes a day as YYYYMMDD, not %2").arg(QLatin1String(name), text), usage);
+        const std::optional<int32_t> day = DayOption(text);
+        if (!day) {
+            exitCode = UsageError(
+                QStringLiteral("%1 takes a day as YYYY-MM-DD or YYYYMMDD, not %2").arg(QLatin1String(name), text), usage);
             return false;
         }
-        const qint64 stamp = text.toLongLong() * 1000000;
+        const qint64 stamp = qint64(*day) * 1000000;
         if (name[2] == 'f')
             from = stamp;
         else
@@ -348,7 +350,7 @@ const char* const ExportOutputOptions[] = {"--logu", "--txt", "--csv", "--xls", 
 int RunArchiveExport(const QStringList& args)
 {
     static const QByteArray usage = usageWith(
-        "Usage: tessaview-cli archive export --logger ID [--from YYYYMMDD] [--to YYYYMMDD]\n"
+        "Usage: tessaview-cli archive export --logger ID [--from DATE] [--to DATE]\n"
         "                     (--logu OUT | --txt OUT | --csv OUT | --xls OUT | --bmp OUT | --pdf OUT)...\n"
         "                     [--size WxH] [--limit CH:LOW:HIGH]...\n"
         "                     [--rule CH:above|below:VALUE:MINUTES[:cumulative]]... [--newest]\n"
@@ -358,8 +360,9 @@ int RunArchiveExport(const QStringList& args)
         ".logu file with --logu. A range of more records than a log holds (140000)\n"
         "is refused unless --newest takes its newest 140000.\n",
         "  --logger ID        the logger, by its ID (or a name only one logger has)\n"
-        "  --from YYYYMMDD    the first day (default: the first record)\n"
-        "  --to YYYYMMDD      the last day (default: the last record)\n"
+        "  --from DATE        the first day, YYYY-MM-DD or YYYYMMDD (default: the first\n"
+        "                     record)\n"
+        "  --to DATE          the last day (default: the last record)\n"
         "  --newest           take the newest 140000 records of a longer range\n"
         "  --size WxH         the picture's size for --bmp (default 1280x800)\n"
         "  --limit CH:LOW:HIGH\n"
@@ -483,15 +486,16 @@ QJsonArray channelArray(const LogSummary& s, Pick pick)
 int RunExcursions(const QStringList& args)
 {
     static const QByteArray usage = usageWith(
-        "Usage: tessaview-cli archive excursions [--from YYYYMMDD] [--to YYYYMMDD] [--logger ID]\n"
+        "Usage: tessaview-cli archive excursions [--from DATE] [--to DATE] [--logger ID]\n"
         "                     [--archive LOCATION] [--home DIR] [--json]\n"
         "\n"
         "For each logger of the archive (or the one named), and each of its channels,\n"
         "the excursions beyond the alarm limits kept for it, as `info` counts them: a\n"
         "run of records beyond a limit counts once; the time beyond it (records x\n"
         "interval) and the first record beyond it.\n",
-        "  --from YYYYMMDD    the first day (default: the first record)\n"
-        "  --to YYYYMMDD      the last day (default: the last record)\n"
+        "  --from DATE        the first day, YYYY-MM-DD or YYYYMMDD (default: the first\n"
+        "                     record)\n"
+        "  --to DATE          the last day (default: the last record)\n"
         "  --logger ID        only this logger\n"
         "  --json             print a JSON array, one object per logger\n");
     ParsedArgs parsed;
@@ -740,4 +744,17 @@ int ArchiveDownloadedLog(const QString& savedPath, const QString& folder, const 
                   .arg(archived.outcome.held)
                   .arg(archived.outcome.conflicts));
     return ExitOk;
+}
+
+std::unique_ptr<Archive> OpenNamedArchive(const ParsedArgs& parsed, const char* usage, int& exitCode)
+{
+    ArchivePlace place;
+    if (!Place(parsed, usage, place, exitCode))
+        return nullptr;
+    return OpenArchive(place, true, exitCode);
+}
+
+std::optional<ArchivedLogger> FindArchivedLogger(Archive& archive, const QString& named, QString& error)
+{
+    return FindNamedLogger(archive, named, error);
 }

@@ -1,8 +1,11 @@
 // tessaview-cli compare and mapping: several loggers on one chart, their wide
-// CSV on the common grid, and the temperature-mapping report.
+// CSV on the common grid, and the temperature-mapping report, from .logu
+// files, the archive, or both.
+#include "ArchiveCommands.h"
 #include "CliCommon.h"
 #include "LogSelection.h"
 
+#include "compare/ArchiveSeries.h"
 #include "compare/CompareChart.h"
 #include "compare/CompareExports.h"
 #include "compare/CompareKind.h"
@@ -24,14 +27,16 @@
 namespace {
 
 const char* const CompareUsage =
-    "Usage: tessaview-cli compare FILE.logu... [--from YYYYMMDD] [--to YYYYMMDD] [--kind KIND]\n"
-    "                     [--limit LOW:HIGH] (--png OUT [--size WxH] | --pdf OUT | --csv OUT)\n"
+    "Usage: tessaview-cli compare (FILE.logu... | --logger ID... [--archive LOCATION] [--home DIR])\n"
+    "                     [--from DATE] [--to DATE] [--kind KIND] [--limit LOW:HIGH]\n"
+    "                     (--png OUT [--size WxH] | --pdf OUT | --csv OUT)\n"
     "\n"
     "Puts the loggers' records of one channel kind on one chart, one line per\n"
-    "logger, or writes them side by side on a common time grid. Each OUT is\n"
+    "logger, or writes them side by side on a common time grid. The loggers come\n"
+    "from .logu files, from the archive (--logger), or both. Each OUT is\n"
     "replaced when it exists, and only once the new file is complete. A log that\n"
-    "cannot be read is named with its reason and the others are compared; the\n"
-    "exit status is then 1.\n"
+    "cannot be read, or a logger the archive does not hold, is named with its\n"
+    "reason and the others are compared; the exit status is then 1.\n"
     "\n"
     "Options:\n"
     "%s"
@@ -46,15 +51,17 @@ const char* const CompareUsage =
     "                     \".csv\" is appended when the file name has no '.'\n";
 
 const char* const MappingUsage =
-    "Usage: tessaview-cli mapping FILE.logu... [--from YYYYMMDD] [--to YYYYMMDD] [--kind KIND]\n"
-    "                     [--limit LOW:HIGH] [--pdf OUT] [--json]\n"
+    "Usage: tessaview-cli mapping (FILE.logu... | --logger ID... [--archive LOCATION] [--home DIR])\n"
+    "                     [--from DATE] [--to DATE] [--kind KIND] [--limit LOW:HIGH]\n"
+    "                     [--pdf OUT] [--json]\n"
     "\n"
     "The temperature-mapping figures of the loggers: per logger its records,\n"
     "MIN and MAX with their times, mean, MKT (temperature), time and excursions\n"
     "beyond the limits; across loggers the hot and cold spots, the largest and\n"
-    "the mean spread between loggers at one grid time, and the verdict. A log\n"
-    "that cannot be read is named with its reason and the others are compared;\n"
-    "the exit status is then 1.\n"
+    "the mean spread between loggers at one grid time, and the verdict. The\n"
+    "loggers come from .logu files, from the archive (--logger), or both. A log\n"
+    "that cannot be read, or a logger the archive does not hold, is named with\n"
+    "its reason and the others are compared; the exit status is then 1.\n"
     "\n"
     "Options:\n"
     "%s"
@@ -62,11 +69,25 @@ const char* const MappingUsage =
     "                     SHA-256 and lines to sign; \".pdf\" is appended when the\n"
     "                     file name has no '.'\n"
     "  --json             print one JSON object instead of text (times as 14-digit\n"
-    "                     stamps)\n";
+    "                     stamps)\n"
+    "\n"
+    "The text names each logger's inputs with their SHA-256: a file's bytes; for\n"
+    "a logger of the archive, first its records as a .logu file lays them out\n"
+    "(the bytes after the 46-byte header of the log `archive export --logu`\n"
+    "writes for the same logger and days), then each download they came from.\n";
 
 const char* const SharedUsage =
-    "  --from YYYYMMDD    compare the records from this day on\n"
-    "  --to YYYYMMDD      compare the records up to the end of this day\n"
+    "  --logger ID        a logger of the archive, by its ID (or a name only one\n"
+    "                     logger has): its continuous series, merged from every\n"
+    "                     download; may be given several times, beside files or\n"
+    "                     instead of them\n"
+    "  --archive LOCATION the archive: a file path, sqlite:PATH, or\n"
+    "                     postgresql://[user@]host[:port]/dbname; default\n"
+    "                     TESSAVIEW_ARCHIVE, else archive.sqlite in the program folder\n"
+    "  --home DIR         the program folder (also: TESSAVIEW_HOME)\n"
+    "  --from DATE        compare the records from this day on (YYYY-MM-DD or\n"
+    "                     YYYYMMDD)\n"
+    "  --to DATE          compare the records up to the end of this day\n"
     "  --kind KIND        the channel compared: temperature (the default), humidity,\n"
     "                     dew-point, PPM, mBar, Lux, I/O, or a kind's number; a logger\n"
     "                     without it is named and left out. Temperatures recorded in\n"
@@ -81,6 +102,10 @@ QByteArray usageText(const char* usage)
     std::snprintf(text, sizeof text, usage, SharedUsage);
     return text;
 }
+
+const CliOption LoggerOption{"--logger", true, true};
+const CliOption ArchiveOption{"--archive", true};
+const CliOption HomeOption{"--home", true};
 
 constexpr QSize DefaultPictureSize(1280, 800);
 constexpr int MaxPictureSide = 16384;
@@ -119,8 +144,15 @@ void printNote(const QString& text)
 // the exit code after a usage error or when nothing is left to compare.
 int prepare(const ParsedArgs& parsed, const char* usage, std::optional<CompareSession>& session)
 {
-    if (parsed.positional.isEmpty())
-        return UsageError(QStringLiteral("give the .logu files to compare"), usage);
+    const QStringList named = parsed.values("--logger");
+    if (parsed.positional.isEmpty() && named.isEmpty())
+        return UsageError(QStringLiteral("give the .logu files to compare, or loggers of the archive with --logger"),
+                          usage);
+    if (named.contains(QString()))
+        return UsageError(QStringLiteral("--logger needs a logger's ID"), usage);
+    for (const char* option : {"--archive", "--home"})
+        if (parsed.has(option) && named.isEmpty())
+            return UsageError(QStringLiteral("%1 goes with --logger").arg(QLatin1String(option)), usage);
     CompareOptions options;
     if (parsed.has("--kind")) {
         const std::optional<int8_t> kind = comparekind::Parse(parsed.value("--kind"));
@@ -134,13 +166,13 @@ int prepare(const ParsedArgs& parsed, const char* usage, std::optional<CompareSe
     const auto day = [&](const char* option, bool end, std::optional<int64_t>& out) {
         if (!parsed.has(option))
             return true;
-        const QString text = parsed.value(option);
-        const int32_t date = DateFromText(text);
-        out = end ? DayEndSeconds(date) : DayStartSeconds(date);
-        return out.has_value() && text.size() == 8;
+        const std::optional<int32_t> date = DayOption(parsed.value(option));
+        if (date)
+            out = end ? DayEndSeconds(*date) : DayStartSeconds(*date);
+        return out.has_value();
     };
     if (!day("--from", false, options.from) || !day("--to", true, options.to))
-        return UsageError(QStringLiteral("--from and --to take a day as YYYYMMDD"), usage);
+        return UsageError(QStringLiteral("--from and --to take a day as YYYY-MM-DD or YYYYMMDD"), usage);
     if (options.from && options.to && *options.from > *options.to)
         return UsageError(QStringLiteral("--from is after --to"), usage);
     if (parsed.has("--limit")) {
@@ -158,7 +190,25 @@ int prepare(const ParsedArgs& parsed, const char* usage, std::optional<CompareSe
     QStringList paths;
     for (const QString& path : parsed.positional)
         paths << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    session.emplace(LoadLogFiles(paths), options);
+    SeriesInput input = LoadLogFiles(paths);
+    if (!named.isEmpty()) {
+        int exitCode = ExitOk;
+        const std::unique_ptr<Archive> archive = OpenNamedArchive(parsed, usage, exitCode);
+        if (!archive)
+            return exitCode;
+        // A logger the archive does not hold is named like a damaged file,
+        // and the others are compared.
+        std::vector<QByteArray> ids;
+        for (const QString& name : named) {
+            QString error;
+            if (const std::optional<ArchivedLogger> logger = FindArchivedLogger(*archive, name, error))
+                ids.push_back(logger->loggerId);
+            else
+                input.refused.push_back({name, error});
+        }
+        AddArchiveSeries(*archive, ids, options.from, options.to, input);
+    }
+    session.emplace(std::move(input), options);
     for (const CompareNote& note : session->comparison().notes)
         printNote(note.text);
     if (session->comparison().empty())
@@ -187,6 +237,11 @@ void printMappingText(const Comparison& c, const MappingAnalysis& a)
         const LoggerFigures& f = a.loggers[k];
         const auto value = [&](double v) { return f.anyValue ? CompareValueText(c, v) : QStringLiteral("-"); };
         PrintLine(QStringLiteral("%1").arg(c.loggers[k].Label()));
+        // What the figures were worked out from: each file, or the archive's
+        // records and the downloads they came from.
+        for (const SeriesSource& source : c.loggers[k].sources)
+            PrintLine(QStringLiteral("    input %1, SHA-256 %2")
+                          .arg(TerminalText(source.description), QString::fromLatin1(source.sha256)));
         PrintLine(QStringLiteral("    %1 records from %2 to %3")
                       .arg(f.records)
                       .arg(SecondsText(f.first), SecondsText(f.last)));
@@ -224,7 +279,8 @@ int RunCompare(const QStringList& args)
     int exitCode = ExitOk;
     if (!ParseCommandLine(args,
                           {FromOption, ToOption, {"--kind", true}, {"--limit", true}, {"--png", true},
-                           {"--size", true}, {"--pdf", true}, {"--csv", true}},
+                           {"--size", true}, {"--pdf", true}, {"--csv", true}, LoggerOption, ArchiveOption,
+                           HomeOption},
                           usage.constData(), parsed, exitCode))
         return exitCode;
     int outputs = 0;
@@ -284,7 +340,7 @@ int RunMapping(const QStringList& args)
     int exitCode = ExitOk;
     if (!ParseCommandLine(args,
                           {FromOption, ToOption, {"--kind", true}, {"--limit", true}, {"--pdf", true},
-                           {"--json", false}},
+                           {"--json", false}, LoggerOption, ArchiveOption, HomeOption},
                           usage.constData(), parsed, exitCode))
         return exitCode;
     if (parsed.has("--pdf") && parsed.value("--pdf").isEmpty())

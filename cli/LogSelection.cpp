@@ -5,6 +5,7 @@
 #include "logdata/LogDocument.h"
 #include "logdata/LogStore.h"
 
+#include <QDate>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -76,4 +77,12 @@ int ApplyRangeOptions(const ParsedArgs& parsed, LogDocument& document, const cha
             document.Narrow(int32_t(first), int32_t(end));
     }
     return ExitOk;
+}
+
+std::optional<int32_t> DayOption(const QString& text)
+{
+    const int32_t day = DateFromText(text);
+    if (day < 10000000 || !QDate(day / 10000, day / 100 % 100, day % 100).isValid())
+        return std::nullopt;
+    return day;
 }

@@ -3,6 +3,9 @@
 
 #include "CliCommon.h"
 
+#include <cstdint>
+#include <optional>
+
 class LogDocument;
 
 // The options of LogSelection, for the option list of a subcommand.
@@ -37,3 +40,9 @@ int LoadLog(const QString& path, LogDocument& document, const ParsedArgs& parsed
 // Applies --from/--to, then --records. Returns ExitOk, ExitFailure after the
 // query's own messages, or ExitUsage after a usage error.
 int ApplyRangeOptions(const ParsedArgs& parsed, LogDocument& document, const char* usage);
+
+// A day given to --from or --to of the commands that take days (compare,
+// mapping, archive export, archive excursions): YYYY-MM-DD or YYYYMMDD, read
+// as the Query pane reads its dates, as the number YYYYMMDD. Nothing for any
+// other text or a day that does not exist.
+std::optional<int32_t> DayOption(const QString& text);

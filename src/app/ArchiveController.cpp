@@ -1,10 +1,13 @@
 // The main window's archive.
 #include "app/ArchiveController.h"
 
+#include "app/CCompareDlg.h"
 #include "app/CLoggerApp.h"
 #include "app/UserDialogs.h"
 #include "archive/PendingLogs.h"
 #include "archive/SeriesExcursions.h"
+#include "compare/ArchiveSeries.h"
+#include "compare/CompareTime.h"
 #include "logdata/LimitSettings.h"
 #include "logdata/LogDocument.h"
 #include "logdata/LogFolder.h"
@@ -303,6 +306,46 @@ void ArchiveController::OpenSeries(const QByteArray& loggerId, qint64 from, qint
         showMessage(QStringLiteral("The downloads of %1 in this range differ in unit or channels; the records are "
                                    "shown as its latest download describes them.")
                         .arg(name));
+}
+
+void ArchiveController::OfferLoggers(CCompareDlg& dialog)
+{
+    QString error;
+    BusyCursor busy;
+    std::unique_ptr<Archive> archive = Open(&error, true);
+    QList<ArchivedLogger> loggers;
+    if (archive && archive->Loggers(loggers, &error))
+        dialog.SetArchiveLoggers(locationText(), loggers);
+    else if (archive || unreachable_)
+        dialog.SetArchiveLoggers(locationText(), {}, error);
+}
+
+void ArchiveController::AddSeries(const QList<QByteArray>& loggerIds, std::optional<int64_t> from,
+                                  std::optional<int64_t> to, SeriesInput& input)
+{
+    if (loggerIds.isEmpty())
+        return;
+    QString error;
+    BusyCursor busy;
+    std::unique_ptr<Archive> archive = Open(&error, true);
+    if (!archive) {
+        for (const QByteArray& id : loggerIds)
+            input.refused.push_back({ArchiveIdText(id), error});
+        return;
+    }
+    AddArchiveSeries(*archive, std::vector<QByteArray>(loggerIds.begin(), loggerIds.end()), from, to, input);
+}
+
+CompareRequest ArchiveController::CompareRequestFor(const QList<QByteArray>& loggerIds, qint64 from, qint64 to)
+{
+    CompareRequest request;
+    request.loggers = loggerIds;
+    char digits[14];
+    StampDigits(from, digits);
+    request.options.from = StampSeconds(digits);
+    StampDigits(to, digits);
+    request.options.to = StampSeconds(digits);
+    return request;
 }
 
 void ArchiveController::CheckOpenFile(const LogStore& store)

@@ -2,18 +2,23 @@
 // settings, never with a password), each saved download archived right after
 // its file is written, the logs left over from before added at start, the
 // one-time offer to archive the logs already in Logfiles, the Archive pane's
-// rows, a logger's series opened as the open log, and the mark on an open
-// log whose file no longer holds the bytes archived.
+// rows, a logger's series opened as the open log, loggers compared from it,
+// and the mark on an open log whose file no longer holds the bytes archived.
 #pragma once
 
 #include "archive/Archive.h"
+#include "compare/LoggerSeries.h"
 
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 class CArchivePane;
+class CCompareDlg;
+struct CompareRequest;
 class IUserDialogs;
 class LogDocument;
 class LogStore;
@@ -75,6 +80,17 @@ public:
     // of more records than a log holds is not cut silently: the user is asked
     // whether to take its newest records or choose a narrower range.
     void OpenSeries(const QByteArray& loggerId, qint64 from, qint64 to);
+    // Lists the archive's loggers in the Compare dialog beside the files
+    // (an archive that is not there yet is not made, nor mentioned).
+    void OfferLoggers(CCompareDlg& dialog);
+    // Adds the loggers' records from `from` to `to` (seconds as a comparison
+    // counts them) to input; when the archive cannot be opened, each logger
+    // is refused with the reason.
+    void AddSeries(const QList<QByteArray>& loggerIds, std::optional<int64_t> from, std::optional<int64_t> to,
+                   SeriesInput& input);
+    // The comparison of the Archive pane's loggers over its days (stamps).
+    static CompareRequest CompareRequestFor(const QList<QByteArray>& loggerIds, qint64 from, qint64 to);
+
     // The open log was just read from a file: marks it when its bytes are no
     // longer those the archive keeps for that file.
     void CheckOpenFile(const LogStore& store);

@@ -26,6 +26,7 @@
 namespace {
 
 constexpr int PathRole = Qt::UserRole;
+constexpr int LoggerRole = Qt::UserRole + 1;
 
 // One side of the limits: empty for none, or a finite number with '.' as its point.
 bool ReadLimit(const QString& text, std::optional<double>& out)
@@ -68,6 +69,17 @@ CCompareDlg::CCompareDlg(const QString& logFolder, QWidget* parent) : QDialog(pa
     addRow->addWidget(add);
     addRow->addStretch();
     layout->addLayout(addRow);
+
+    // The archive's loggers, each its continuous series merged from every
+    // download; shown once the window has listed them.
+    archiveLabel_ = new QLabel(this);
+    archiveLabel_->setWordWrap(true);
+    archiveLabel_->hide();
+    layout->addWidget(archiveLabel_);
+    loggers_ = new QListWidget(this);
+    loggers_->setMinimumSize(420, 120);
+    loggers_->hide();
+    layout->addWidget(loggers_);
 
     auto* form = new QFormLayout;
     wholeLogs_ = new QCheckBox(QStringLiteral("All records of the logs"), this);
@@ -130,6 +142,51 @@ bool CCompareDlg::Tick(const QString& nameOrPath, bool ticked)
     return false;
 }
 
+void CCompareDlg::SetArchiveLoggers(const QString& locationText, const QList<ArchivedLogger>& loggers,
+                                    const QString& problem)
+{
+    loggers_->clear();
+    for (const ArchivedLogger& logger : loggers) {
+        if (logger.records == 0)
+            continue;
+        const QString text = QStringLiteral("%1 (%2), %3 to %4")
+                                 .arg(logger.loggerName, ArchiveIdText(logger.loggerId), StampText(logger.first).left(16),
+                                      StampText(logger.last).left(16));
+        auto* item = new QListWidgetItem(text, loggers_);
+        item->setData(LoggerRole, logger.loggerId);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    if (!problem.isEmpty())
+        archiveLabel_->setText(problem);
+    else if (loggers_->count() == 0)
+        archiveLabel_->setText(QStringLiteral("The archive %1 holds no loggers yet.").arg(locationText));
+    else
+        archiveLabel_->setText(QStringLiteral("Or tick loggers of the archive %1 (all their downloads as one):")
+                                   .arg(locationText));
+    archiveLabel_->show();
+    loggers_->setVisible(loggers_->count() > 0);
+}
+
+bool CCompareDlg::TickLogger(const QByteArray& loggerId, bool ticked)
+{
+    for (int k = 0; k < loggers_->count(); ++k)
+        if (loggers_->item(k)->data(LoggerRole).toByteArray() == loggerId) {
+            loggers_->item(k)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+            return true;
+        }
+    return false;
+}
+
+QList<QByteArray> CCompareDlg::tickedLoggers() const
+{
+    QList<QByteArray> ids;
+    for (int k = 0; k < loggers_->count(); ++k)
+        if (loggers_->item(k)->checkState() == Qt::Checked)
+            ids << loggers_->item(k)->data(LoggerRole).toByteArray();
+    return ids;
+}
+
 QStringList CCompareDlg::tickedPaths() const
 {
     QStringList paths;
@@ -153,7 +210,8 @@ void CCompareDlg::accept()
 {
     CompareRequest request;
     request.paths = tickedPaths();
-    if (request.paths.isEmpty())
+    request.loggers = tickedLoggers();
+    if (request.paths.isEmpty() && request.loggers.isEmpty())
         return Refuse(QStringLiteral("Tick at least one log to compare."), files_);
     request.options.kind = int8_t(kind_->currentData().toInt());
     if (!wholeLogs_->isChecked()) {

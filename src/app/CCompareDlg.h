@@ -1,7 +1,9 @@
-// The "Compare Loggers" dialog: which logs to compare, over which days, which
-// channel kind, and optionally limits for all of them.
+// The "Compare Loggers" dialog: which logs or loggers of the archive to
+// compare, over which days, which channel kind, and optionally limits for all
+// of them.
 #pragma once
 
+#include "archive/Archive.h"
 #include "compare/Comparison.h"
 
 #include <QDialog>
@@ -11,16 +13,18 @@
 #include <functional>
 
 class QCheckBox;
+class QLabel;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QListWidget;
 
-// What the dialog asks for: the files and the comparison's options (the
-// limits, when given, apply to every logger; otherwise each logger's own
-// alarm limits are used).
+// What the dialog asks for: the files, the loggers of the archive and the
+// comparison's options (the limits, when given, apply to every logger;
+// otherwise each logger's own alarm limits are used).
 struct CompareRequest {
     QStringList paths;
+    QList<QByteArray> loggers;  // identities of loggers of the archive
     CompareOptions options;
 };
 
@@ -39,7 +43,18 @@ public:
     bool Tick(const QString& nameOrPath, bool ticked = true);
     QStringList tickedPaths() const;
 
+    // Lists the archive's loggers to tick beside the files, under the
+    // archive's location as shown; a problem (the archive cannot be read)
+    // is shown instead when not empty.
+    void SetArchiveLoggers(const QString& locationText, const QList<ArchivedLogger>& loggers,
+                           const QString& problem = QString());
+    // Ticks the archive's logger of that identity; false when it is not listed.
+    bool TickLogger(const QByteArray& loggerId, bool ticked = true);
+    QList<QByteArray> tickedLoggers() const;
+
     QListWidget* fileList() const { return files_; }
+    QListWidget* loggerList() const { return loggers_; }
+    QLabel* archiveLabel() const { return archiveLabel_; }
     QCheckBox* wholeLogs() const { return wholeLogs_; }
     QDateEdit* fromEdit() const { return from_; }
     QDateEdit* toEdit() const { return to_; }
@@ -59,6 +74,8 @@ private:
     void Refuse(const QString& text, QWidget* field);
 
     QListWidget* files_ = nullptr;
+    QLabel* archiveLabel_ = nullptr;
+    QListWidget* loggers_ = nullptr;
     QCheckBox* wholeLogs_ = nullptr;
     QDateEdit* from_ = nullptr;
     QDateEdit* to_ = nullptr;

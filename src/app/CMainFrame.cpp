@@ -287,6 +287,9 @@ void CMainFrame::PaneAttached(int paneId, QWidget* window)
     } else if (auto* archive = qobject_cast<CArchivePane*>(window); archive && paneId == pane::ArchiveId) {
         connect(archive, &CArchivePane::openSeriesRequested, archive_.get(), &ArchiveController::OpenSeries);
         connect(archive, &CArchivePane::refreshRequested, this, [this, archive] { archive_->Refresh(*archive); });
+        connect(archive, &CArchivePane::compareRequested, this, [this](const QList<QByteArray>& ids, qint64 from, qint64 to) {
+            ShowComparison(ArchiveController::CompareRequestFor(ids, from, to));
+        });
     }
 }
 
@@ -646,6 +649,7 @@ void CMainFrame::OpenCompare()
 {
     CCompareDlg dialog(LogFolderPath(app_.data().programFolder), this);
     dialog.messageSink = [this](const QString& text) { ShowMessage(text); };
+    archive_->OfferLoggers(dialog);
     if (dialog.exec() == QDialog::Accepted)
         ShowComparison(dialog.request());
 }
@@ -654,7 +658,9 @@ CCompareWindow* CMainFrame::ShowComparison(const CompareRequest& request)
 {
     CompareOptions options = request.options;
     options.keptLimits = [](const QByteArray& id) { return LoadLimits(id); };
-    auto session = std::make_unique<CompareSession>(LoadLogFiles(request.paths), options);
+    SeriesInput input = LoadLogFiles(request.paths);
+    archive_->AddSeries(request.loggers, options.from, options.to, input);
+    auto session = std::make_unique<CompareSession>(std::move(input), options);
     const Comparison& c = session->comparison();
     if (c.empty()) {
         QStringList lines{QStringLiteral("There is no %1 record to compare.").arg(c.KindName().toLower())};

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class LogStore;
 
@@ -85,6 +86,36 @@ struct SeriesResult {
     bool newestOnly = false; // the range held more than a log can: the newest were taken
     bool mixedUnits = false; // downloads in the range differ in unit or channels
     bool ok() const { return kind == Read; }
+};
+
+// A download as the archive keeps it.
+struct ArchivedDownload {
+    QString fileName;
+    QString path;           // on the computer it was archived from
+    QByteArray sha256;      // lower-case hex of the file's bytes
+    QString archivedAt;     // UTC, as kept ("2024-03-04T10:12:00Z")
+    QString host;
+    qint64 first = 0, last = 0;  // stamps of its first and last record
+    qint64 records = 0;
+    bool celsius = true;
+};
+
+// A logger's records over a range of any length (no log's capacity applies),
+// with the downloads they came from.
+struct ArchivedSpan {
+    ArchivedLogger logger;               // as its latest download describes it
+    std::vector<ArchivedRecord> records; // in time order; channels it does not have hold 0
+    // The downloads whose records reach into the range, in the order archived.
+    QList<ArchivedDownload> downloads;
+    // The SHA-256 (lower-case hex) of the records laid out as a .logu file
+    // holds them, 26 bytes each: the bytes after the 46-byte header of the
+    // file `archive export --logu` writes for the same logger and range.
+    QByteArray recordsSha256;
+    // Stamps of records whose download was recorded in the other temperature
+    // unit than logger.celsius says, in time order; empty when all agree.
+    std::vector<qint64> otherUnitStamps;
+    bool mixedUnits = false;     // the downloads differ in unit or channels
+    bool mixedChannels = false;  // the downloads differ in channels or their kinds
 };
 
 // What to do with a range that holds more records than a log can.
@@ -162,6 +193,12 @@ public:
     // or cut to its newest records with SeriesCut::Newest.
     SeriesResult ReadSeries(const QByteArray& loggerId, qint64 from, qint64 to, LogStore& into,
                             SeriesCut cut = SeriesCut::Refuse);
+
+    // The records of a logger from stamp `from` to `to` (both included) with
+    // their downloads and digest, read in one view of the archive. Kind Read,
+    // NoLogger or Failed, with the message for the last two; `into` is
+    // replaced only on Read.
+    SeriesResult ReadSpan(const QByteArray& loggerId, qint64 from, qint64 to, ArchivedSpan& into);
 
     // Whether every record of the log is held with the same values (in the
     // records or among the conflicts kept).

@@ -29,13 +29,9 @@ QString SeriesLabel(const LoggerSeries& s)
     return QStringLiteral("%1 (%2)").arg(Printable(s.loggerName), Printable(s.loggerId));
 }
 
-QString SourceText(const LoggerSeries& s)
-{
-    QStringList names;
-    for (const SeriesSource& source : s.sources)
-        names << source.description;
-    return names.join(QStringLiteral(", "));
-}
+// What the series was read from: its first source (the file, or the
+// archive's records; the downloads behind those follow it).
+QString SourceText(const LoggerSeries& s) { return s.sources.empty() ? QString() : s.sources.front().description; }
 
 QString LoggerList(const QStringList& labels) { return labels.join(QStringLiteral(", ")); }
 

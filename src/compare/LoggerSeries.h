@@ -1,5 +1,5 @@
 // What a comparison is made of: one series of records per logger, from
-// whatever holds them (.logu files today), with where it came from.
+// whatever holds them (.logu files, the archive), with where it came from.
 #pragma once
 
 #include <QByteArray>
@@ -10,10 +10,18 @@
 #include <vector>
 
 // Where a series' records were read: a description for people (a file's
-// path) and the SHA-256 of the bytes read, in lower-case hex.
+// path) and the SHA-256 of the bytes read, in lower-case hex. A series from
+// the archive has the digest of its records first, then each download they
+// came from with the SHA-256 of that download's file.
 struct SeriesSource {
+    enum Kind {
+        File,             // a .logu file's bytes
+        ArchiveRecords,   // the archive's records as a .logu file lays them out
+        ArchiveDownload,  // a download the archive's records came from
+    };
     QString description;
     QByteArray sha256;
+    Kind kind = File;
 };
 
 // The records of one logger as its log holds them: identity, temperature

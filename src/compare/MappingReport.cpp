@@ -10,6 +10,8 @@
 
 #include <QFileDevice>
 #include <QFontMetrics>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -35,6 +37,31 @@ QString Labels(const Comparison& c, const std::vector<size_t>& indices)
 QString ReportTitle(const Comparison& c)
 {
     return QStringLiteral("%1 mapping report").arg(c.KindName());
+}
+
+// The lines of text wrapped to width (in the device's pixels): at spaces, or
+// anywhere in a word longer than a line; at most maxLines, the last one
+// shortened with an ellipsis when more would follow.
+QStringList WrappedLines(const QString& text, const QFont& font, QPaintDevice* device, int width, int maxLines)
+{
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            lines << QFontMetrics(font, device).elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines << QString();
+    return lines;
 }
 
 // Lays the report out top to bottom, page by page. The first pass has no
@@ -133,43 +160,74 @@ public:
     }
     // A ruled table, columns sized by weight; the header row comes again on
     // each page the table runs onto. Cells too long for their column are
-    // shortened with an ellipsis (in the middle for the columns in middleElided).
+    // shortened with an ellipsis (in the middle for the columns in
+    // middleElided), or wrapped onto up to three lines in the columns in
+    // wrapped (at spaces, or anywhere in a word longer than the column), the
+    // row growing to hold them.
     void Table(const std::vector<int>& weights, const QStringList& header, const std::vector<QStringList>& rows,
-               const std::vector<const QFont*>& columnFonts = {}, const std::vector<bool>& middleElided = {})
+               const std::vector<const QFont*>& columnFonts = {}, const std::vector<bool>& middleElided = {},
+               const std::vector<bool>& wrapped = {})
     {
         const QFont font = Font(8);
         const int h = Spacing(font) * 3 / 2;
+        const int pad = h / 5;
         int total = 0;
         for (const int w : weights)
             total += w;
+        const auto width = [&](size_t c) { return int(int64_t(page_.width()) * weights[c] / total); };
+        const auto fontOf = [&](size_t c, bool head) {
+            QFont f = c < columnFonts.size() && columnFonts[c] && !head ? *columnFonts[c] : font;
+            f.setBold(head);
+            return f;
+        };
+        const auto lines = [&](const QStringList& cells, size_t c, bool head) {
+            const QString text = c < size_t(cells.size()) ? cells[int(c)] : QString();
+            if (head || c >= wrapped.size() || !wrapped[c])
+                return QStringList{text};
+            return WrappedLines(text, fontOf(c, head), &writer_, width(c) - 2 * pad, 3);
+        };
+        const auto heightOf = [&](const QStringList& cells, bool head) {
+            qsizetype most = 1;
+            for (size_t c = 0; c < weights.size(); ++c)
+                most = std::max(most, lines(cells, c, head).size());
+            return h + int(most - 1) * Spacing(font);
+        };
         const auto row = [&](const QStringList& cells, bool head) {
+            const int rowHeight = heightOf(cells, head);
             if (painter_) {
                 int x = 0;
                 for (size_t c = 0; c < weights.size(); ++c) {
-                    const int w = int(int64_t(page_.width()) * weights[c] / total);
-                    const QRect cell(x, y_, w, h);
-                    QFont f = c < columnFonts.size() && columnFonts[c] && !head ? *columnFonts[c] : font;
-                    f.setBold(head);
+                    const int w = width(c);
+                    const QRect cell(x, y_, w, rowHeight);
+                    const QFont f = fontOf(c, head);
                     painter_->setFont(f);
                     if (head)
                         painter_->fillRect(cell, QColor(230, 230, 230));
                     painter_->setPen(QPen(Qt::black, 2));
                     painter_->drawRect(cell);
-                    const int pad = h / 5;
-                    const QString text = c < size_t(cells.size()) ? cells[int(c)] : QString();
-                    const Qt::TextElideMode mode =
-                        c < middleElided.size() && middleElided[c] ? Qt::ElideMiddle : Qt::ElideRight;
-                    const QString shown = QFontMetrics(f, &writer_).elidedText(text, mode, w - 2 * pad);
-                    painter_->drawText(cell.adjusted(pad, 0, -pad, 0), Qt::AlignLeft | Qt::AlignVCenter, shown);
+                    const QStringList shownLines = lines(cells, c, head);
+                    if (shownLines.size() > 1) {
+                        const int lineHeight = Spacing(font);
+                        for (qsizetype k = 0; k < shownLines.size(); ++k)
+                            painter_->drawText(QRect(x + pad, y_ + (h - lineHeight) / 2 + int(k) * lineHeight,
+                                                     w - 2 * pad, lineHeight),
+                                               Qt::AlignLeft | Qt::AlignVCenter, shownLines[k]);
+                    } else {
+                        const Qt::TextElideMode mode =
+                            c < middleElided.size() && middleElided[c] ? Qt::ElideMiddle : Qt::ElideRight;
+                        const QString shown =
+                            QFontMetrics(f, &writer_).elidedText(shownLines.value(0), mode, w - 2 * pad);
+                        painter_->drawText(cell.adjusted(pad, 0, -pad, 0), Qt::AlignLeft | Qt::AlignVCenter, shown);
+                    }
                     x += w;
                 }
             }
-            y_ += h;
+            y_ += rowHeight;
         };
         Need(2 * h);
         row(header, true);
         for (const QStringList& cells : rows) {
-            if (y_ + h > bottom_) {
+            if (y_ + heightOf(cells, false) > bottom_) {
                 NewPage();
                 row(header, true);
             }
@@ -317,7 +375,19 @@ void Compose(Pages& out, const Comparison& c, const MappingAnalysis& a, const QD
     out.Need(out.Spacing(out.Font(12, true)) * 2 + out.TableHeight(rows.size()) + out.Spacing(out.Font(9)) * 8);
     out.Heading(QStringLiteral("Inputs"), 12);
     out.Table({20, 34, 46}, {QStringLiteral("Logger"), QStringLiteral("Input"), QStringLiteral("SHA-256")}, rows,
-              {nullptr, nullptr, &out.mono()}, {false, true, false});
+              {nullptr, nullptr, &out.mono()}, {}, {false, true, false});
+    const bool fromArchive = std::any_of(c.loggers.begin(), c.loggers.end(), [](const ComparedLogger& l) {
+        return std::any_of(l.sources.begin(), l.sources.end(),
+                           [](const SeriesSource& s) { return s.kind == SeriesSource::ArchiveRecords; });
+    });
+    if (fromArchive) {
+        out.Gap();
+        out.Paragraph(QStringLiteral("For a logger from the archive, the first SHA-256 is that of the records "
+                                     "compared, laid out as a .logu file holds them (26 bytes each: the bytes after "
+                                     "the 46-byte header of the log that tessaview-cli archive export --logu writes "
+                                     "for the same logger and days); each download's is that of its file as "
+                                     "archived."));
+    }
     out.Gap();
     // The date and the lines to sign stay together on one page.
     out.Need(out.Spacing(out.Font(9)) * 7);

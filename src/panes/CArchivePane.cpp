@@ -1,6 +1,7 @@
 // The Archive pane.
 #include "panes/CArchivePane.h"
 
+#include <QAction>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,12 +9,15 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -106,7 +110,8 @@ CArchivePane::CArchivePane(QWidget* parent) : QWidget(parent)
     table_ = new QTableView(this);
     table_->setModel(proxy_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several loggers at once (Ctrl and Shift) for Compare.
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSortingEnabled(true);
     table_->sortByColumn(Name, Qt::AscendingOrder);
@@ -117,7 +122,20 @@ CArchivePane::CArchivePane(QWidget* parent) : QWidget(parent)
     layout->addWidget(table_, 1);
     connect(filter_, &QLineEdit::textChanged, this, [filter](const QString& text) { filter->setText(text.trimmed()); });
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { chosenChanged(); });
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { chosenChanged(); });
     connect(table_, &QTableView::doubleClicked, this, [this] { requestOpen(); });
+    openAction_ = new QAction(QStringLiteral("Open"), this);
+    compareAction_ = new QAction(QStringLiteral("Compare"), this);
+    compareAction_->setToolTip(QStringLiteral("Put the selected loggers' records of these days on one chart"));
+    connect(openAction_, &QAction::triggered, this, &CArchivePane::requestOpen);
+    connect(compareAction_, &QAction::triggered, this, &CArchivePane::requestCompare);
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        menu.addAction(openAction_);
+        menu.addAction(compareAction_);
+        menu.exec(table_->viewport()->mapToGlobal(at));
+    });
 
     auto* range = new QGridLayout;
     from_ = new QDateEdit(this);
@@ -133,7 +151,11 @@ CArchivePane::CArchivePane(QWidget* parent) : QWidget(parent)
     range->addWidget(from_, 0, 1);
     range->addWidget(new QLabel(QStringLiteral("To"), this), 1, 0);
     range->addWidget(to_, 1, 1);
-    range->addWidget(open_, 0, 2, 2, 1);
+    compare_ = new QPushButton(QStringLiteral("Compare"), this);
+    compare_->setToolTip(compareAction_->toolTip());
+    connect(compare_, &QPushButton::clicked, this, &CArchivePane::requestCompare);
+    range->addWidget(open_, 0, 2);
+    range->addWidget(compare_, 1, 2);
     range->setColumnStretch(1, 1);
     layout->addLayout(range);
     chosenChanged();
@@ -154,6 +176,10 @@ void CArchivePane::setRows(const QList<ArchivePaneRow>& rows)
 {
     const ArchivePaneRow* before = chosen();
     const QByteArray chosenId = before ? before->logger.loggerId : QByteArray();
+    QList<QByteArray> selectedIds;
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+        if (const int r = index.data(RowIndexRole).toInt(); r >= 0 && r < rows_.size())
+            selectedIds << rows_[r].logger.loggerId;
     rows_ = rows;
     model_->removeRows(0, model_->rowCount());
     for (int r = 0; r < rows_.size(); ++r) {
@@ -180,9 +206,15 @@ void CArchivePane::setRows(const QList<ArchivePaneRow>& rows)
         model_->appendRow(items);
     }
     table_->resizeColumnsToContents();
-    const int again = rowOf(chosenId);
-    if (again >= 0)
-        chooseRow(again);
+    // The loggers selected before stay selected, the chosen one first.
+    QList<int> again;
+    if (const int chosenAgain = rowOf(chosenId); chosenAgain >= 0)
+        again << chosenAgain;
+    for (const QByteArray& id : selectedIds)
+        if (const int r = rowOf(id); r >= 0 && !again.contains(r))
+            again << r;
+    if (!again.isEmpty())
+        selectRows(again);
     else
         chosenChanged();
 }
@@ -211,6 +243,44 @@ void CArchivePane::chooseRow(int shownRow)
     chosenChanged();
 }
 
+void CArchivePane::selectRows(const QList<int>& shownRows)
+{
+    if (shownRows.isEmpty())
+        return;
+    QItemSelection selection;
+    for (const int r : shownRows)
+        selection.select(proxy_->index(r, 0), proxy_->index(r, ColumnCount - 1));
+    table_->selectionModel()->setCurrentIndex(proxy_->index(shownRows.first(), 0), QItemSelectionModel::NoUpdate);
+    table_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    chosenChanged();
+}
+
+QList<const ArchivePaneRow*> CArchivePane::rangeRows() const
+{
+    QList<int> shown;
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+        shown << index.row();
+    std::sort(shown.begin(), shown.end());
+    QList<const ArchivePaneRow*> rows;
+    for (const int r : shown) {
+        const int index = proxy_->index(r, 0).data(RowIndexRole).toInt();
+        if (index >= 0 && index < rows_.size() && rows_[index].logger.records > 0)
+            rows << &rows_[index];
+    }
+    if (rows.isEmpty())
+        if (const ArchivePaneRow* row = chosen(); row && row->logger.records > 0)
+            rows << row;
+    return rows;
+}
+
+QList<QByteArray> CArchivePane::selectedLoggers() const
+{
+    QList<QByteArray> ids;
+    for (const ArchivePaneRow* row : rangeRows())
+        ids << row->logger.loggerId;
+    return ids;
+}
+
 const ArchivePaneRow* CArchivePane::chosen() const
 {
     const QModelIndex current = table_->currentIndex();
@@ -224,12 +294,24 @@ void CArchivePane::chosenChanged()
 {
     const ArchivePaneRow* row = chosen();
     const bool any = row && row->logger.records > 0;
-    // The days are those of the logger chosen; without one there are none.
-    for (QWidget* w : {static_cast<QWidget*>(from_), static_cast<QWidget*>(to_), static_cast<QWidget*>(open_)})
-        w->setEnabled(any);
-    if (!any)
+    const QList<const ArchivePaneRow*> spans = rangeRows();
+    // Open takes one logger; several selected are for Compare.
+    const bool one = any && table_->selectionModel()->selectedRows().size() <= 1;
+    open_->setEnabled(one);
+    openAction_->setEnabled(one);
+    compare_->setEnabled(!spans.isEmpty());
+    compareAction_->setEnabled(!spans.isEmpty());
+    // The days are those of the loggers selected, from the first record of
+    // any of them to the last; without one there are none.
+    for (QWidget* w : {static_cast<QWidget*>(from_), static_cast<QWidget*>(to_)})
+        w->setEnabled(!spans.isEmpty());
+    if (spans.isEmpty())
         return;
-    const QDate first = dayOf(row->logger.first), last = dayOf(row->logger.last);
+    QDate first = dayOf(spans.first()->logger.first), last = dayOf(spans.first()->logger.last);
+    for (const ArchivePaneRow* span : spans) {
+        first = std::min(first, dayOf(span->logger.first));
+        last = std::max(last, dayOf(span->logger.last));
+    }
     for (QDateEdit* edit : {from_, to_})
         edit->setDateRange(first, last);
     from_->setDate(first);
@@ -239,12 +321,23 @@ void CArchivePane::chosenChanged()
 void CArchivePane::requestOpen()
 {
     const ArchivePaneRow* row = chosen();
-    if (!row || row->logger.records == 0)
+    if (!row || row->logger.records == 0 || table_->selectionModel()->selectedRows().size() > 1)
         return;
     QDate from = from_->date(), to = to_->date();
     if (from > to)
         std::swap(from, to);
     emit openSeriesRequested(row->logger.loggerId, stampOf(from), stampOf(to) + 235959);
+}
+
+void CArchivePane::requestCompare()
+{
+    const QList<QByteArray> ids = selectedLoggers();
+    if (ids.isEmpty())
+        return;
+    QDate from = from_->date(), to = to_->date();
+    if (from > to)
+        std::swap(from, to);
+    emit compareRequested(ids, stampOf(from), stampOf(to) + 235959);
 }
 
 int CArchivePane::preferredWidth() const

@@ -1,7 +1,8 @@
 // The Archive pane: one row per logger the archive holds (name, identity,
 // first and last record, records, downloads, excursions beyond its alarm
 // limits), a filter by name or identity, and a range of days to open the
-// chosen logger's series as the open log.
+// chosen logger's series as the open log, or to compare the loggers selected
+// (several at once) on one chart.
 #pragma once
 
 #include "archive/Archive.h"
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+class QAction;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -42,12 +44,21 @@ public:
     QDateEdit* fromEdit() const { return from_; }
     QDateEdit* toEdit() const { return to_; }
     QPushButton* openButton() const { return open_; }
+    QPushButton* compareButton() const { return compare_; }
+    // The table's context menu entries.
+    QAction* openAction() const { return openAction_; }
+    QAction* compareAction() const { return compareAction_; }
     QLabel* problemLabel() const { return problem_; }
     // Rows shown now (after the filter), and the row of a logger among them.
     int shownRows() const;
     int rowOf(const QByteArray& loggerId) const;
     // Chooses a shown row (as a click does): the days become its first and last.
     void chooseRow(int shownRow);
+    // Selects the shown rows (as Ctrl+clicks do), the first of them chosen:
+    // the days become the first and last record of any of them.
+    void selectRows(const QList<int>& shownRows);
+    // The selected loggers that hold records, in the order shown.
+    QList<QByteArray> selectedLoggers() const;
     // The chosen logger, if any.
     const ArchivePaneRow* chosen() const;
     // The width that shows every column.
@@ -59,11 +70,17 @@ public:
 signals:
     // Open the chosen logger's records from `from` to `to` (stamps, both included).
     void openSeriesRequested(const QByteArray& loggerId, qint64 from, qint64 to);
+    // Compare the loggers' records from `from` to `to` (stamps, both included).
+    void compareRequested(const QList<QByteArray>& loggerIds, qint64 from, qint64 to);
     void refreshRequested();
 
 private:
     void chosenChanged();
     void requestOpen();
+    void requestCompare();
+    // The loggers whose days the range offers: those selected with records,
+    // else the one chosen.
+    QList<const ArchivePaneRow*> rangeRows() const;
 
     QLabel* location_ = nullptr;
     QLabel* problem_ = nullptr;
@@ -74,5 +91,8 @@ private:
     QDateEdit* from_ = nullptr;
     QDateEdit* to_ = nullptr;
     QPushButton* open_ = nullptr;
+    QPushButton* compare_ = nullptr;
+    QAction* openAction_ = nullptr;
+    QAction* compareAction_ = nullptr;
     QList<ArchivePaneRow> rows_;
 };

@@ -1,12 +1,15 @@
 // The archive in the window: each saved download archived, a failure told
 // with the log kept for later, the one-time offer at first start, the Archive
-// pane opening a series as the open log, and the title of a file changed
-// since it was archived.
+// pane opening a series as the open log or comparing the loggers selected,
+// the Compare dialog offering the archive's loggers, and the title of a file
+// changed since it was archived.
 #include "AppTestEnv.h"
 
 #include "app/ArchiveController.h"
 #include "app/CCommProgressDlg.h"
 #include "app/CArchiveLocationDlg.h"
+#include "app/CCompareDlg.h"
+#include "app/CCompareWindow.h"
 #include "app/Commands.h"
 #include "app/LinkController.h"
 #include "archive/Archive.h"
@@ -14,9 +17,11 @@
 #include "logdata/LimitSettings.h"
 #include "panes/CArchivePane.h"
 
+#include <QAction>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTableView>
@@ -213,6 +218,109 @@ TEST_F(ArchiveWindowTest, ThePaneListsTheLoggersAndOpensASeriesAsTheOpenLog)
     frame->OnCommand(cmd::OriginalView);
     EXPECT_EQ(store.recordCount, 2u * 1440);
     EXPECT_EQ(app->doc().title(), QStringLiteral("CR-07 (CR07000001) from the archive, 2024-03-02 to 2024-03-03"));
+}
+
+// Several loggers selected in the pane, by its button or its context menu,
+// open one compare window of their records over the days shown; the days
+// offered run from the first record of any of them to the last.
+TEST_F(ArchiveWindowTest, ThePaneComparesTheLoggersSelected)
+{
+    {
+        auto archive = OpenArchive();
+        ASSERT_TRUE(archive);
+        // CR-07 from two overlapping downloads (1–3 and 2–4 March), Freezer 2
+        // on 1 March, Lab on 3 March.
+        for (const QString& p :
+             {WriteLog(QStringLiteral("a.logu"), 3 * 1440, "20240301000000", "CR07000001", "CR-07"),
+              WriteLog(QStringLiteral("b.logu"), 3 * 1440, "20240302000000", "CR07000001", "CR-07"),
+              WriteLog(QStringLiteral("c.logu"), 1440, "20240301000000", "FR00000002", "Freezer 2", 2.0f),
+              WriteLog(QStringLiteral("d.logu"), 720, "20240303000000", "LB00000003", "Lab")})
+            ASSERT_TRUE(archive->ImportFile(p, ArchiveHow::Import, ArchiveContext::Now()).ok);
+    }
+    Start();
+    CArchivePane* pane = ShowArchivePane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->shownRows(), 3);
+    EXPECT_FALSE(pane->compareButton()->isEnabled());
+
+    pane->selectRows({pane->rowOf("CR07000001"), pane->rowOf("FR00000002")});
+    EXPECT_EQ(pane->selectedLoggers(), (QList<QByteArray>{"CR07000001", "FR00000002"}));
+    EXPECT_TRUE(pane->compareButton()->isEnabled());
+    EXPECT_TRUE(pane->compareAction()->isEnabled());
+    EXPECT_FALSE(pane->openButton()->isEnabled());  // Open takes one logger
+    EXPECT_EQ(pane->fromEdit()->date(), QDate(2024, 3, 1));
+    EXPECT_EQ(pane->toEdit()->date(), QDate(2024, 3, 4));
+    pane->toEdit()->setDate(QDate(2024, 3, 1));
+    pane->compareButton()->click();
+    CCompareWindow* window = frame->findChild<CCompareWindow*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    {
+        const Comparison& c = window->session().comparison();
+        ASSERT_EQ(c.loggers.size(), 2u);
+        EXPECT_EQ(c.loggers[0].loggerId, QByteArray("CR07000001"));
+        EXPECT_EQ(c.loggers[1].loggerId, QByteArray("FR00000002"));
+        // 1 March only: CR-07's records of a.logu, which alone reaches into it.
+        EXPECT_EQ(c.loggers[0].times.size(), 1440u);
+        ASSERT_EQ(c.loggers[0].sources.size(), 2u);
+        EXPECT_EQ(c.loggers[0].sources[0].kind, SeriesSource::ArchiveRecords);
+        EXPECT_TRUE(c.loggers[0].sources[1].description.startsWith(QStringLiteral("download a.logu, archived ")));
+        EXPECT_EQ(c.loggers[1].times.size(), 1440u);
+        EXPECT_EQ(c.gridSeconds, 60);
+        EXPECT_TRUE(c.overlaps());
+    }
+    window->close();
+    QCoreApplication::processEvents();
+
+    // All three from the context menu, over all their days: CR-07's
+    // overlapping downloads give each record once.
+    pane->selectRows({0, 1, 2});
+    EXPECT_EQ(pane->fromEdit()->date(), QDate(2024, 3, 1));
+    EXPECT_EQ(pane->toEdit()->date(), QDate(2024, 3, 4));
+    pane->compareAction()->trigger();
+    window = frame->findChild<CCompareWindow*>();
+    ASSERT_NE(window, nullptr);
+    const Comparison& c = window->session().comparison();
+    ASSERT_EQ(c.loggers.size(), 3u);
+    EXPECT_EQ(c.loggers[0].times.size(), 4u * 1440);
+    EXPECT_EQ(c.loggers[0].sources.size(), 3u);
+    EXPECT_EQ(c.loggers[2].times.size(), 720u);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Compare: Temperature of 3 loggers"));
+    window->close();
+}
+
+// The Compare dialog lists the archive's loggers beside the log folder's
+// files; both kinds ticked are compared together.
+TEST_F(ArchiveWindowTest, TheCompareDialogOffersTheArchivesLoggersBesideTheFiles)
+{
+    {
+        auto archive = OpenArchive();
+        ASSERT_TRUE(archive);
+        const QString freezer = WriteLog(QStringLiteral("c.logu"), 1440, "20240301000000", "FR00000002", "Freezer 2");
+        ASSERT_TRUE(archive->ImportFile(freezer, ArchiveHow::Import, ArchiveContext::Now()).ok);
+        QFile::remove(freezer);
+    }
+    WriteLog(QStringLiteral("Lab_20240301_1159.logu"), 720, "20240301000000", "LB00000003", "Lab");
+    Start();
+    messages.clear();
+    guitest::WhenOpen<CCompareDlg>([&](CCompareDlg* dialog) {
+        EXPECT_EQ(dialog->fileList()->count(), 1);
+        ASSERT_EQ(dialog->loggerList()->count(), 1) << dialog->archiveLabel()->text().toStdString();
+        EXPECT_TRUE(dialog->loggerList()->item(0)->text().startsWith(QStringLiteral("Freezer 2 (FR00000002)")));
+        EXPECT_TRUE(dialog->archiveLabel()->text().contains(QStringLiteral("archive.sqlite")));
+        EXPECT_TRUE(dialog->TickLogger("FR00000002"));
+        EXPECT_TRUE(dialog->Tick(QStringLiteral("Lab_20240301_1159.logu")));
+        dialog->accept();
+    });
+    frame->OnCommand(cmd::Compare);
+    CCompareWindow* window = frame->findChild<CCompareWindow*>();
+    ASSERT_NE(window, nullptr);
+    const Comparison& c = window->session().comparison();
+    ASSERT_EQ(c.loggers.size(), 2u);
+    EXPECT_EQ(c.loggers[0].loggerId, QByteArray("LB00000003"));
+    EXPECT_EQ(c.loggers[1].loggerId, QByteArray("FR00000002"));
+    EXPECT_EQ(c.loggers[1].sources[0].kind, SeriesSource::ArchiveRecords);
+    window->close();
 }
 
 TEST_F(ArchiveWindowTest, ARangeOfMoreRecordsThanALogHoldsAsksForTheNewestOrANarrowerRange)
