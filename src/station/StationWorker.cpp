@@ -411,7 +411,8 @@ void StationWorker::Finish(StationEnd end)
     result_.entry.time = settings_.now();
     result_.entry.device = status_.device;
     finished_ = true;
-    Stage(StationStage::Done);
+    // The end is told by finished, with the result; no status of its own.
+    status_.stage = StationStage::Done;
     if (finishedCall_)
         finishedCall_(result_);
 }
