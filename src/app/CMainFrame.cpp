@@ -8,6 +8,7 @@
 #include "app/CCompareWindow.h"
 #include "app/CLoggerApp.h"
 #include "app/CLoggerView.h"
+#include "app/CStationWindow.h"
 #include "app/CommandBars.h"
 #include "app/Commands.h"
 #include "app/LinkController.h"
@@ -266,6 +267,7 @@ CommandState CMainFrame::commandState() const
         s.activeCommand = link_->link().activeCommand();
         s.pausing = link_->link().pausing();
     }
+    s.stationRunning = station_ && station_->running();
     s.recordCount = app_.data().store.recordCount;
     s.recentHasFile = !app_.recentFiles().isEmpty();
     return s;
@@ -391,6 +393,9 @@ void CMainFrame::OnCommand(int id)
         break;
     case cmd::DeleteAll:
         link_->Run(&LinkSession::EraseAll);
+        break;
+    case cmd::ReceivingStation:
+        ShowStation();
         break;
     case cmd::FileList:
         ShowOnlyPane(pane::FileList);
@@ -666,6 +671,23 @@ CCompareWindow* CMainFrame::ShowComparison(const CompareRequest& request)
     auto* window = new CCompareWindow(std::move(session), dialogs_, this);
     window->show();
     return window;
+}
+
+CStationWindow* CMainFrame::ShowStation()
+{
+    if (!station_) {
+        CStationWindow::Context context;
+        context.programFolder = app_.data().programFolder;
+        context.archive = [this] {
+            const LocationParse place = archive_->location();
+            return place.ok ? place.location.Text() : QString();
+        };
+        station_ = new CStationWindow(std::move(context), this);
+        connect(station_, &CStationWindow::runningChanged, this, [this] { bars_->UpdateCommandUI(); });
+    }
+    station_->show();
+    station_->raise();
+    return station_;
 }
 
 // ---------------------------------------------------------------- document

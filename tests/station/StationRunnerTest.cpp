@@ -2,7 +2,7 @@
 // tried again when they come back, and stopping with loggers in hand.
 #include "station/StationRunner.h"
 
-#include "FakeStationLink.h"
+#include "support/FakeStationLink.h"
 #include "Printers.h"
 #include "logdata/LogFile.h"
 #include "support/GuiTestSupport.h"

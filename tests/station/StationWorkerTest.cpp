@@ -3,7 +3,7 @@
 #include "station/StationRunner.h"
 #include "station/StationWorker.h"
 
-#include "FakeStationLink.h"
+#include "support/FakeStationLink.h"
 #include "Printers.h"
 #include "logdata/LogFile.h"
 #include "support/GuiTestSupport.h"

@@ -1,0 +1,99 @@
+// Logger > Receiving Station...: the station's window with its list of
+// today's loggers, and the window's logger commands grey while it runs.
+#include "AppTestEnv.h"
+
+#include "app/CMainFrame.h"
+#include "app/CStationWindow.h"
+#include "app/Commands.h"
+#include "support/FakeStationLink.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <deque>
+
+using namespace apptest;
+
+namespace {
+
+using stationtest::FakeLogger;
+using stationtest::FakeStationLink;
+
+class StationWindowTest : public StartedApp {};
+
+TEST_F(StationWindowTest, ConnectAndDownloadAreGreyWhileTheStationRuns)
+{
+    Start();
+    QAction* connect = frame->action(cmd::Connect);
+    QAction* station = frame->action(cmd::ReceivingStation);
+    ASSERT_NE(station, nullptr);
+    EXPECT_TRUE(connect->isEnabled());
+    frame->OnCommand(cmd::ReceivingStation);
+    CStationWindow* window = frame->station();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+
+    window->startButton()->click();
+    EXPECT_TRUE(window->running());
+    EXPECT_FALSE(connect->isEnabled());
+    EXPECT_FALSE(frame->action(cmd::Download)->isEnabled());
+    EXPECT_TRUE(station->isEnabled());
+
+    window->startButton()->click();
+    ASSERT_TRUE(guitest::WaitUntil([&] { return !window->running() && window->runner() == nullptr; }));
+    EXPECT_TRUE(connect->isEnabled());
+}
+
+TEST_F(StationWindowTest, EachLoggerHasARowWithItsStatusRecordsAndFiles)
+{
+    Start();
+    auto loggers = std::make_shared<std::deque<FakeLogger>>();
+    FakeLogger whole;
+    FakeLogger pulled;
+    pulled.name = "SHELF";
+    pulled.id = "CR00000051";
+    pulled.pulledAfter = 120;
+    FakeLogger silent;
+    silent.identify = LinkFailure::TimedOut;
+    *loggers = {whole, pulled, silent};
+    CStationWindow::Context context;
+    context.programFolder = homePath();
+    context.links = [loggers]() -> std::unique_ptr<IStationLink> {
+        auto link = std::make_unique<FakeStationLink>(loggers->front());
+        loggers->pop_front();
+        return link;
+    };
+    auto window = std::make_unique<CStationWindow>(context);
+    window->Start();
+    for (const char* device : {"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2"}) {
+        PortRecord record;
+        record.path = QString::fromLatin1(device);
+        window->runner()->DeviceAppeared(record);
+    }
+    QTableWidget* table = window->table();
+    const auto text = [table](int row, int column) {
+        return table->item(row, column) ? table->item(row, column)->text() : QString();
+    };
+    ASSERT_TRUE(guitest::WaitUntil([&] { return table->rowCount() == 3 && text(2, 2) == "Not a logger" && text(1, 2).startsWith("Partial"); }))
+        << text(0, 2).toStdString() << " | " << text(1, 2).toStdString() << " | " << text(2, 2).toStdString();
+    ASSERT_TRUE(guitest::WaitUntil([&] { return text(0, 2).startsWith("Done"); })) << text(0, 2).toStdString();
+    EXPECT_EQ(text(0, 1), "ROOM (CR00000042)");
+    EXPECT_EQ(text(0, 2), "Done \u2014 no excursion");
+    EXPECT_EQ(text(0, 3), "300");
+    EXPECT_TRUE(text(0, 4).startsWith("ROOM_")) << text(0, 4).toStdString();
+    EXPECT_TRUE(text(0, 4).contains(".pdf")) << text(0, 4).toStdString();
+    EXPECT_EQ(text(1, 2), "Partial \u2014 cable pulled");
+    EXPECT_EQ(text(1, 3), "120");
+
+    // Opened again later the same day, the window lists what the journal holds.
+    window->Stop();
+    ASSERT_TRUE(guitest::WaitUntil([&] { return window->runner() == nullptr; }));
+    window.reset();
+    CStationWindow again(context);
+    ASSERT_EQ(again.table()->rowCount(), 2);
+    EXPECT_EQ(again.table()->item(0, 2)->text(), "Done \u2014 no excursion");
+    EXPECT_EQ(again.table()->item(1, 2)->text(), "Partial \u2014 cable pulled");
+}
+
+}  // namespace
