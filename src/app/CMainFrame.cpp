@@ -795,6 +795,21 @@ QString CMainFrame::SaveLayouts()
 
 void CMainFrame::closeEvent(QCloseEvent* e)
 {
+    // A running station finishes the loggers in hand first (a download in
+    // hand is saved as a partial one rather than lost with the window); the
+    // window closes once it has stopped.
+    if (station_ && station_->runner()) {
+        if (!closeAfterStation_) {
+            closeAfterStation_ = true;
+            connect(station_, &CStationWindow::runningChanged, this, [this](bool running) {
+                if (!running)
+                    close();
+            });
+        }
+        station_->Stop();
+        e->ignore();
+        return;
+    }
     // An unsaved download is not closed without the user's word.
     if (!app_.doc().MayCloseOpenLog()) {
         e->ignore();

@@ -195,6 +195,7 @@ private:
     std::unique_ptr<ArchiveController> archive_;
     // The receiving station's window, a child of the frame; null until first shown.
     CStationWindow* station_ = nullptr;
+    bool closeAfterStation_ = false;  // a close waits for the station to stop
     // Made with the frame; goes first when it ends, so the port closes while
     // the window still exists.
     std::unique_ptr<LinkController> link_;

@@ -45,6 +45,21 @@ TEST_F(StationWindowTest, ConnectAndDownloadAreGreyWhileTheStationRuns)
     EXPECT_TRUE(connect->isEnabled());
 }
 
+// Closing the program while the station runs lets the station stop first,
+// so that a download in hand is kept rather than lost with the window.
+TEST_F(StationWindowTest, TheProgramClosesOnlyOnceTheStationHasStopped)
+{
+    Start(QString(), true);
+    frame->OnCommand(cmd::ReceivingStation);
+    CStationWindow* window = frame->station();
+    window->Start();
+    ASSERT_TRUE(window->running());
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_TRUE(guitest::WaitUntil([&] { return !frame->isVisible(); }));
+    EXPECT_EQ(window->runner(), nullptr);
+}
+
 TEST_F(StationWindowTest, EachLoggerHasARowWithItsStatusRecordsAndFiles)
 {
     Start();
