@@ -678,10 +678,7 @@ CStationWindow* CMainFrame::ShowStation()
     if (!station_) {
         CStationWindow::Context context;
         context.programFolder = app_.data().programFolder;
-        context.archive = [this] {
-            const LocationParse place = archive_->location();
-            return place.ok ? place.location.Text() : QString();
-        };
+        context.archive = [this] { return archive_->location(); };
         station_ = new CStationWindow(std::move(context), this);
         connect(station_, &CStationWindow::runningChanged, this, [this] { bars_->UpdateCommandUI(); });
     }

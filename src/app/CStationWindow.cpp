@@ -179,11 +179,17 @@ void CStationWindow::Start()
     if (runner_)
         return;
     const StationProfile profile = ProfileShown();
-    const QString problem = profile.SaveToUserSettings();
+    QString problem = profile.SaveToUserSettings();
     StationSettings settings;
     settings.home = context_.programFolder;
     settings.profile = profile;
-    settings.archive = context_.archive ? context_.archive() : QString();
+    if (context_.archive) {
+        const LocationParse place = context_.archive();
+        if (place.ok)
+            settings.archiveLocation = place.location;
+        else
+            problem = place.error;
+    }
     settings.limits = StationLoggerLimits;
     settings.now = context_.now;
     ShowJournalOfToday();

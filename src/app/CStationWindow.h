@@ -2,6 +2,7 @@
 // and the list of today's loggers, each with its status in large plain words.
 #pragma once
 
+#include "archive/ArchiveLocation.h"
 #include "station/StationLink.h"
 #include "station/StationRunner.h"
 
@@ -23,7 +24,7 @@ public:
     // What the station needs of the program around it.
     struct Context {
         QString programFolder;                   // ends with a separator
-        std::function<QString()> archive;        // the archive's location as text, asked at each start
+        std::function<LocationParse()> archive;  // the archive's location, asked at each start
         StationLinkFactory links;                // how a logger is reached
         std::function<QDateTime()> now;          // the computer's clock
     };

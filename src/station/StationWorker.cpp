@@ -270,8 +270,14 @@ void StationWorker::File()
     }
 
     // The archive, and whether it holds every record.
-    if (!savedFile_.isEmpty() && !settings_.archive.isEmpty()) {
-        const LocationParse place = ParseArchiveLocation(settings_.archive);
+    if (!savedFile_.isEmpty() && (settings_.archiveLocation || !settings_.archive.isEmpty())) {
+        LocationParse place;
+        if (settings_.archiveLocation) {
+            place.ok = true;
+            place.location = *settings_.archiveLocation;
+        } else {
+            place = ParseArchiveLocation(settings_.archive);
+        }
         if (!place.ok) {
             PendingLogs(settings_.home).Add(savedFile_);
             archiveFailure_ = place.error;

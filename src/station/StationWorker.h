@@ -4,6 +4,7 @@
 // download is verified, and sum it up in one journal entry.
 #pragma once
 
+#include "archive/ArchiveLocation.h"
 #include "link/LoggerConfig.h"
 #include "logdata/LogAnalysis.h"
 #include "station/StationJournal.h"
@@ -28,6 +29,10 @@ struct StationSettings {
     // The archive's location as text (a path, sqlite:, postgresql://);
     // empty: nothing is archived.
     QString archive;
+    // The archive's location as parsed already, password included (the
+    // window keeps a password for the session only, never in a text); used
+    // instead of archive when set.
+    std::optional<ArchiveLocation> archiveLocation;
     // The alarm limits of the logger just read (its stored limits, or its
     // thresholds); none when empty.
     std::function<LogLimits(const LoggerConfig&)> limits;

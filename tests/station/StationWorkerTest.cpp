@@ -71,6 +71,10 @@ TEST_F(StationWorkerTest, AVerifiedDownloadIsSavedArchivedReportedAndThenErased)
 {
     settings.profile.setClock = true;
     settings.profile.eraseAfter = true;
+    // The window hands the archive over parsed (its password is kept for
+    // the session only, never as text).
+    settings.archiveLocation = ParseArchiveLocation(settings.archive).location;
+    settings.archive.clear();
     const StationResult r = Run(FakeLogger{});
     const JournalEntry& e = r.entry;
 
