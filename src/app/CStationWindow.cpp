@@ -86,8 +86,16 @@ CStationWindow::CStationWindow(Context context, QWidget* parent) : QWidget(paren
 
     start_ = new QPushButton(QStringLiteral("&Start"), this);
     state_ = new QLabel(this);
+    cancel_ = new QPushButton(QStringLiteral("&Cancel the selected download"), this);
+    cancel_->setEnabled(false);
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        const int row = table_->currentRow() - journalRows_;
+        if (runner_ && row >= 0 && row < runner_->rows().size())
+            runner_->Cancel(runner_->rows().at(row).device);
+    });
     auto* controls = new QHBoxLayout;
     controls->addWidget(start_);
+    controls->addWidget(cancel_);
     controls->addWidget(state_, 1);
     connect(start_, &QPushButton::clicked, this, [this] { running() ? Stop() : Start(); });
 
@@ -203,6 +211,7 @@ void CStationWindow::Start()
             watch_.reset();
             runner_.reset();
             SetEditable(true);
+            cancel_->setEnabled(false);
             start_->setText(QStringLiteral("&Start"));
             start_->setEnabled(true);
             state_->setText(QStringLiteral("Stopped."));
@@ -212,6 +221,7 @@ void CStationWindow::Start()
     watch_ = std::make_unique<SystemWatch>(*runner_);
     watch_->watcher().Start();
     SetEditable(false);
+    cancel_->setEnabled(true);
     start_->setText(QStringLiteral("&Stop"));
     state_->setText(problem.isEmpty() ? QStringLiteral("Waiting for loggers. The window's Connect and Download "
                                                        "are off while the station runs.")

@@ -36,6 +36,7 @@ public:
     StationRunner* runner() const { return runner_.get(); }
     QTableWidget* table() const { return table_; }
     QPushButton* startButton() const { return start_; }
+    QPushButton* cancelButton() const { return cancel_; }
 
     // Starts watching for loggers with the profile shown (kept in the
     // per-user settings); stops: the loggers in hand are finished first.
@@ -65,6 +66,7 @@ private:
     QCheckBox* setClock_ = nullptr;
     QCheckBox* erase_ = nullptr;
     QPushButton* start_ = nullptr;
+    QPushButton* cancel_ = nullptr;
     QLabel* state_ = nullptr;
     QTableWidget* table_ = nullptr;
 };

@@ -3,6 +3,22 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+
+QString DownloadTimeLeftText(uint32_t recordsLeft)
+{
+    if (recordsLeft == 0)
+        return {};
+    // Two channels a record, 40 records a packet, at 38400 baud (ten bits a byte).
+    constexpr double BytesPerRecord = 8.0 + 26.0 / 40.0;
+    constexpr double BytesPerSecond = 38400.0 / 10.0;
+    const int64_t seconds = int64_t(std::ceil(recordsLeft * BytesPerRecord / BytesPerSecond));
+    if (seconds < 60)
+        return QStringLiteral("about %1 s left").arg(std::max<int64_t>(seconds, 1));
+    return QStringLiteral("about %1 min left").arg((seconds + 59) / 60);
+}
+
 QString StationStatusText(const StationRow& row)
 {
     const QString dash = QStringLiteral(" \u2014 ");
@@ -12,8 +28,12 @@ QString StationStatusText(const StationRow& row)
         case StationStage::Identifying: return QStringLiteral("Identifying");
         case StationStage::ReadingSetup: return QStringLiteral("Reading the setup");
         case StationStage::Downloading:
-            if (s.expected && *s.expected > 0)
-                return QStringLiteral("Downloading %1 %").arg(std::min<uint64_t>(100, uint64_t(s.received) * 100 / *s.expected));
+            if (s.expected && *s.expected > 0) {
+                const QString percent = QStringLiteral("Downloading %1 %").arg(
+                    std::min<uint64_t>(100, uint64_t(s.received) * 100 / *s.expected));
+                const QString left = DownloadTimeLeftText(*s.expected - std::min(s.received, *s.expected));
+                return left.isEmpty() ? percent : percent + dash + left;
+            }
             return QStringLiteral("Downloading");
         case StationStage::Filing: return QStringLiteral("Saving");
         case StationStage::SettingClock: return QStringLiteral("Setting the clock");
@@ -147,6 +167,13 @@ void StationRunner::OnFinished(const QString& device, const StationResult& resul
     if (again_.remove(device) && !stopping_)
         StartWorker(device);
     CheckStopped();
+}
+
+void StationRunner::Cancel(const QString& device)
+{
+    const auto found = workers_.find(device);
+    if (found != workers_.end())
+        found->second->Stop();
 }
 
 void StationRunner::Stop()

@@ -36,6 +36,11 @@ struct StationRow {
 // <reason>", "Not a logger", "Cannot open — <the fix>".
 QString StationStatusText(const StationRow& row);
 
+// How long the records left take over a real cable at the line speed,
+// "about 40 s left", "about 6 min left"; empty when none is left. A full
+// logger takes minutes, which the list says honestly.
+QString DownloadTimeLeftText(uint32_t recordsLeft);
+
 class StationRunner : public IDeviceEvents {
 public:
     StationRunner(StationSettings settings, StationJournal journal, StationLinkFactory links);
@@ -58,6 +63,9 @@ public:
     void DeviceAppeared(const PortRecord& device) override;
     void DeviceGone(const PortRecord& device) override;
 
+    // Ends the download in hand at that device as a partial one, keeping what
+    // arrived; a logger being identified is let go. Nothing when there is none.
+    void Cancel(const QString& device);
     // Takes no new device; the loggers in hand end as their workers stop
     // (a download is kept as a partial one); stopped() follows.
     void Stop();

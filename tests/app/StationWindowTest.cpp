@@ -111,4 +111,29 @@ TEST_F(StationWindowTest, EachLoggerHasARowWithItsStatusRecordsAndFiles)
     EXPECT_EQ(again.table()->item(1, 2)->text(), "Partial \u2014 cable pulled");
 }
 
+TEST_F(StationWindowTest, CancelEndsTheSelectedDownloadAsAPartialOne)
+{
+    Start();
+    FakeLogger slow;
+    slow.holdAfter = 40;
+    CStationWindow::Context context;
+    context.programFolder = homePath();
+    context.links = [slow]() -> std::unique_ptr<IStationLink> { return std::make_unique<FakeStationLink>(slow); };
+    CStationWindow window(context);
+    EXPECT_FALSE(window.cancelButton()->isEnabled());
+    window.Start();
+    PortRecord record;
+    record.path = QStringLiteral("/dev/ttyUSB0");
+    window.runner()->DeviceAppeared(record);
+    QTableWidget* table = window.table();
+    ASSERT_TRUE(guitest::WaitUntil([&] { return table->rowCount() == 1 && table->item(0, 3)->text() == "40 of 300"; }));
+    EXPECT_TRUE(table->item(0, 2)->text().startsWith("Downloading 13 % \u2014 about")) << table->item(0, 2)->text().toStdString();
+    table->selectRow(0);
+    window.cancelButton()->click();
+    ASSERT_TRUE(guitest::WaitUntil([&] { return table->item(0, 2)->text() == "Partial \u2014 stopped"; }))
+        << table->item(0, 2)->text().toStdString();
+    EXPECT_EQ(table->item(0, 3)->text(), "40");
+    EXPECT_TRUE(window.running());
+}
+
 }  // namespace

@@ -148,4 +148,48 @@ TEST_F(StationRunnerTest, StoppingKeepsTheDownloadsInHandAsPartialOnes)
     EXPECT_FALSE(journal.first().erased);
 }
 
+TEST_F(StationRunnerTest, OneDownloadCancelledEndsAsPartialWhileTheOthersGoOn)
+{
+    FakeLogger slow;
+    slow.holdAfter = 50;
+    FakeLogger other;
+    other.id = "CR00000043";
+    loggers = {slow, other};
+    Runner().DeviceAppeared(Device("/dev/ttyUSB0"));
+    runner->DeviceAppeared(Device("/dev/ttyUSB1"));
+    ASSERT_TRUE(guitest::WaitUntil([&] { return runner->rows().first().status.received == 50; }));
+    runner->Cancel("/dev/ttyUSB0");
+    ASSERT_TRUE(AllDone(2));
+    EXPECT_EQ(StationStatusText(runner->rows().at(0)), "Partial — stopped");
+    EXPECT_EQ(runner->rows().at(0).result->entry.records, 50u);
+    EXPECT_EQ(StationStatusText(runner->rows().at(1)), "Done — no excursion");
+}
+
+// The time left is what a real cable at 38400 baud takes, not what a fast
+// simulator does: a full logger takes minutes.
+TEST(StationStatusTextTest, ADownloadSaysHowFarItIsAndHowLongTheRestTakesOnTheLine)
+{
+    const struct {
+        uint32_t received;
+        std::optional<uint32_t> expected;
+        const char* text;
+    } cases[] = {
+        {0, std::nullopt, "Downloading"},
+        {0, 0u, "Downloading"},
+        {2999, 3000u, "Downloading 99 % — about 1 s left"},
+        {0, 3000u, "Downloading 0 % — about 7 s left"},
+        {63000, 140000u, "Downloading 45 % — about 3 min left"},
+        {0, 140000u, "Downloading 0 % — about 6 min left"},
+        {3000, 3000u, "Downloading 100 %"},
+        {3100, 3000u, "Downloading 100 %"},  // the logger logged on since its setup was read
+    };
+    for (const auto& c : cases) {
+        StationRow row;
+        row.status.stage = StationStage::Downloading;
+        row.status.received = c.received;
+        row.status.expected = c.expected;
+        EXPECT_EQ(StationStatusText(row), QString::fromUtf8(c.text)) << c.received;
+    }
+}
+
 }  // namespace
