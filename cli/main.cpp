@@ -20,7 +20,8 @@
     X("erase", RunErase, "delete every log in a logger (with --yes)")                        \
     X("compare", RunCompare, "put several loggers on one chart (PNG, PDF) or side by side (CSV)") \
     X("mapping", RunMapping, "the temperature-mapping figures and report of several loggers")   \
-    X("archive", RunArchive, "the archive of every download: import, list, export, excursions, check")
+    X("archive", RunArchive, "the archive of every download: import, list, export, excursions, check") \
+    X("station", RunStation, "download, file, archive and report every logger plugged in")
 
 #define TV_CLI_DECLARE(name, function, summary) int function(const QStringList& args);
 TV_CLI_SUBCOMMANDS(TV_CLI_DECLARE)
@@ -54,12 +55,12 @@ void printUsage(FILE* to)
 
 int main(int argc, char* argv[])
 {
-    // export, compare, mapping and archive export draw charts and reports,
+    // export, compare, mapping, station and archive export draw charts and reports,
     // which need fonts and so a GUI application object; they run without a
     // display, on the offscreen platform unless another is asked for.
     const bool drawing =
         argc > 1 && (std::strcmp(argv[1], "export") == 0 || std::strcmp(argv[1], "compare") == 0 ||
-                     std::strcmp(argv[1], "mapping") == 0 ||
+                     std::strcmp(argv[1], "mapping") == 0 || std::strcmp(argv[1], "station") == 0 ||
                      (std::strcmp(argv[1], "archive") == 0 && argc > 2 && std::strcmp(argv[2], "export") == 0));
     if (drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -8,6 +8,7 @@
 #include "app/CCompareWindow.h"
 #include "app/CLoggerApp.h"
 #include "app/CLoggerView.h"
+#include "app/CStationWindow.h"
 #include "app/CommandBars.h"
 #include "app/Commands.h"
 #include "app/LinkController.h"
@@ -266,6 +267,7 @@ CommandState CMainFrame::commandState() const
         s.activeCommand = link_->link().activeCommand();
         s.pausing = link_->link().pausing();
     }
+    s.stationRunning = station_ && station_->running();
     s.recordCount = app_.data().store.recordCount;
     s.recentHasFile = !app_.recentFiles().isEmpty();
     return s;
@@ -394,6 +396,9 @@ void CMainFrame::OnCommand(int id)
         break;
     case cmd::DeleteAll:
         link_->Run(&LinkSession::EraseAll);
+        break;
+    case cmd::ReceivingStation:
+        ShowStation();
         break;
     case cmd::FileList:
         ShowOnlyPane(pane::FileList);
@@ -674,6 +679,20 @@ CCompareWindow* CMainFrame::ShowComparison(const CompareRequest& request)
     return window;
 }
 
+CStationWindow* CMainFrame::ShowStation()
+{
+    if (!station_) {
+        CStationWindow::Context context;
+        context.programFolder = app_.data().programFolder;
+        context.archive = [this] { return archive_->location(); };
+        station_ = new CStationWindow(std::move(context), this);
+        connect(station_, &CStationWindow::runningChanged, this, [this] { bars_->UpdateCommandUI(); });
+    }
+    station_->show();
+    station_->raise();
+    return station_;
+}
+
 // ---------------------------------------------------------------- document
 
 void CMainFrame::ShowMessage(const QString& text)
@@ -779,6 +798,21 @@ QString CMainFrame::SaveLayouts()
 
 void CMainFrame::closeEvent(QCloseEvent* e)
 {
+    // A running station finishes the loggers in hand first (a download in
+    // hand is saved as a partial one rather than lost with the window); the
+    // window closes once it has stopped.
+    if (station_ && station_->runner()) {
+        if (!closeAfterStation_) {
+            closeAfterStation_ = true;
+            connect(station_, &CStationWindow::runningChanged, this, [this](bool running) {
+                if (!running)
+                    close();
+            });
+        }
+        station_->Stop();
+        e->ignore();
+        return;
+    }
     // An unsaved download is not closed without the user's word.
     if (!app_.doc().MayCloseOpenLog()) {
         e->ignore();

@@ -15,6 +15,7 @@
 
 class CCommProgressDlg;
 class CCompareWindow;
+class CStationWindow;
 struct CompareRequest;
 class CLoggerApp;
 class CLoggerView;
@@ -109,6 +110,9 @@ public:
     // limits unless the request gives some). With nothing left to compare it
     // says why in a message instead and returns nullptr.
     CCompareWindow* ShowComparison(const CompareRequest& request);
+    // "Receiving Station...": shows the station's window, made on first use.
+    CStationWindow* ShowStation();
+    CStationWindow* station() const { return station_; }
 
     CLoggerView* view() const { return view_; }
     // The printer that Printer Setup configures and printing uses; made on first use.
@@ -189,6 +193,9 @@ private:
     bool settingsKept_ = false;  // Logger.ini and the layouts were written at close
     QString exportFolder_;  // where the last export went; the next save dialog starts there
     std::unique_ptr<ArchiveController> archive_;
+    // The receiving station's window, a child of the frame; null until first shown.
+    CStationWindow* station_ = nullptr;
+    bool closeAfterStation_ = false;  // a close waits for the station to stop
     // Made with the frame; goes first when it ends, so the port closes while
     // the window still exists.
     std::unique_ptr<LinkController> link_;

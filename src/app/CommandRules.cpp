@@ -6,7 +6,7 @@
 bool CommandRules::IsEnabled(int id, const CommandState& s)
 {
     const bool hasRecords = s.recordCount > 0;
-    if (s.pausing && IsLoggerCommand(id))
+    if ((s.pausing || s.stationRunning) && IsLoggerCommand(id))
         return false;
     switch (id) {
     case cmd::SaveExcel:

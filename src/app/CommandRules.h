@@ -12,6 +12,7 @@ struct CommandState {
     uint32_t recordCount = 0;   // of the open log
     bool recentHasFile = false; // the recent-file list holds at least one file
     bool pausing = false;       // the link pauses after a connection ended
+    bool stationRunning = false; // the receiving station handles the loggers plugged in
 };
 
 class CommandRules {
@@ -20,6 +21,8 @@ public:
     // own (the framework's, the accelerator-only ones) are always enabled.
     // While the link pauses after a connection ended the logger commands are
     // greyed: a command started then would run on a transport already shut down.
+    // While the receiving station runs they are greyed too: the station opens
+    // every logger plugged in, and the window must not reach for one of them.
     static bool IsEnabled(int id, const CommandState& state);
     // Connect, Disconnect, Setup, Download and Delete.
     static bool IsLoggerCommand(int id);

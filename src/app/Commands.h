@@ -39,6 +39,7 @@ enum Id : int {
     Compare = 32864,
     ArchivePane = 32866,
     ArchiveLocation = 32867,
+    ReceivingStation = 32868,
     OpenLogFolder = 32880,
 };
 
@@ -73,6 +74,9 @@ inline constexpr CommandInfo Commands[] = {
     {Setup, "Setup(&S)", "Setup", "Setup", "setup.png"},
     {Download, "Download(&L)", "Download", "Download", "download.png"},
     {DeleteAll, "Delete(&D)", "Delete", "Delete", "delete.png"},
+    {ReceivingStation, "Receiving Station(&R)...",
+     "Download, file and report every logger plugged in, without a click\nReceiving Station", "Receiving Station",
+     nullptr},
     {FileList, "File List(&F)", "File List", "File List", "filelist.png"},
     {DataList, "Data List(&L)", "Data List", "Data List", "datalist.png"},
     {Query, "Query(&Q)", "Query", "Query", "query.png"},
@@ -102,7 +106,8 @@ struct BarLayout {
 inline constexpr BarLayout MenuLayout[] = {
     {"File(&F)", {Open, SaveAs, OpenLogFolder, Separator, SaveExcel, SaveTxt, SaveBmp, SavePdf, SaveCsv, Separator,
                   Print, PrintPreview, PrintSetup, Separator, RecentFile, Separator, Exit}, 17},
-    {"Logger(&L)", {Connect, Disconnect, Separator, Setup, Separator, Download, DeleteAll}, 7},
+    {"Logger(&L)", {Connect, Disconnect, Separator, Setup, Separator, Download, DeleteAll, Separator, ReceivingStation},
+     9},
     {"View(&V)",
      {FileList, DataList, Query, Summary, ArchivePane, Separator, AlarmLimits, Compare, Separator, OriginalView},
      10},

@@ -42,5 +42,7 @@ EraseVerdict DecideErase(const EraseEvidence& e)
                       : QStringLiteral("the download was not archived (%1)").arg(e.archiveFailure));
     if (e.archivedRecords < e.recordsDecoded)
         return No(QStringLiteral("the archive holds %1 of the %2 records").arg(e.archivedRecords).arg(e.recordsDecoded));
+    if (!e.reportFailure.isEmpty())
+        return No(QStringLiteral("a report was not written (%1)").arg(e.reportFailure));
     return {true, {}};
 }

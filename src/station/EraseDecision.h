@@ -34,6 +34,9 @@ struct EraseEvidence {
     bool archived = false;
     uint32_t archivedRecords = 0;
     QString archiveFailure;
+    // A report the profile asks for could not be written (a full disk, a
+    // folder that cannot be written): what failed; empty when none did.
+    QString reportFailure;
 };
 
 struct EraseVerdict {
@@ -45,7 +48,7 @@ struct EraseVerdict {
 
 // The logger may be erased only when erasing was asked for, the download is
 // complete and holds as many records as the Log Count (and at least one),
-// the file was written and reads back as exactly those records, and the
-// archive holds all of them. Otherwise the verdict gives the first reason
+// the file was written and reads back as exactly those records, the archive
+// holds all of them, and every report asked for was written. Otherwise the verdict gives the first reason
 // against it.
 EraseVerdict DecideErase(const EraseEvidence& evidence);

@@ -14,7 +14,8 @@ using namespace cmd;
 
 // Enabled in every state.
 const std::set<int> Always = {Open,     SaveAs,      OpenLogFolder, Print,       PrintPreview,   PrintSetup, Exit,
-                              FileList, About,       ContextHelp,   Compare,     ArchivePane,    ArchiveLocation};
+                              FileList, About,       ContextHelp,   Compare,     ArchivePane,    ArchiveLocation,
+                              ReceivingStation};
 const std::set<int> WithRecords = {SaveExcel, SaveTxt, SaveBmp, SavePdf, SaveCsv, DataList, Query, Summary,
                                    AlarmLimits, OriginalView};
 
@@ -60,6 +61,9 @@ const RuleCase Cases[] = {
     {"pause of a Disconnect, a log open", {true, 0, 25, false, true}, Join({Always, WithRecords}), "Connected"},
     {"pause of a Disconnect, link already down", {false, 0, 0, true, true}, Join({Always, {RecentFile}}),
      "Disconnect"},
+    // The receiving station opens every logger plugged in: the window's logger commands are grey meanwhile.
+    {"station running", {false, 0, 0, false, false, true}, Join({Always}), "Disconnect"},
+    {"station running, a log open", {false, 0, 25, false, false, true}, Join({Always, WithRecords}), "Disconnect"},
 };
 
 INSTANTIATE_TEST_SUITE_P(States, CommandRulesTest, ::testing::ValuesIn(Cases),

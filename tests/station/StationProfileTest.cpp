@@ -157,6 +157,11 @@ TEST(EraseDecisionTest, OnlyAVerifiedDownloadIsErased)
         {"archive short",
          [](EraseEvidence& e) { e.archivedRecords = 2990; },
          "Not erased: the archive holds 2990 of the 3000 records."},
+        {"a report not written",
+         [](EraseEvidence& e) {
+             e.reportFailure = QStringLiteral("the PDF report was not written: No space left on device");
+         },
+         "Not erased: a report was not written (the PDF report was not written: No space left on device)."},
         // With everything wrong, the first reason in the download's own order is given.
         {"everything wrong",
          [](EraseEvidence& e) {

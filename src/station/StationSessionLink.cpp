@@ -1,0 +1,245 @@
+// The station's link to one logger over the program's LinkSession: each link
+// owns a session of its own with its own serial transport, timers and data
+// block, as the command line's logger commands do, so that several loggers
+// are handled at once without sharing anything.
+#include "station/StationLink.h"
+
+#include "link/AppData.h"
+#include "link/CSerialPort.h"
+#include "link/LinkSession.h"
+#include "link/QtLinkTimers.h"
+
+#include <QObject>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Bytes of one packet's head and tail around its records, as the logger
+// sends them.
+constexpr int PacketHead = 21;
+constexpr int PacketTail = 5;
+
+// Counts the records of the whole packets in a download stream seen so far,
+// for the progress shown while it arrives (the decoding afterwards is what
+// counts).
+class StreamCounter {
+public:
+    void Reset(int channelCount)
+    {
+        recordSize_ = channelCount >= 2 ? 8 : 6;
+        bytes_.clear();
+        next_ = 0;
+        records_ = 0;
+    }
+    uint32_t Add(const uint8_t* data, int count)
+    {
+        bytes_.insert(bytes_.end(), data, data + count);
+        while (bytes_.size() >= next_ + PacketHead) {
+            const int n = bytes_[next_ + 20];
+            const size_t size = size_t(PacketHead + n * recordSize_ + PacketTail);
+            if (bytes_.size() < next_ + size)
+                break;
+            records_ += uint32_t(n);
+            next_ += size;
+        }
+        return records_;
+    }
+
+private:
+    int recordSize_ = 8;
+    std::vector<uint8_t> bytes_;
+    size_t next_ = 0;
+    uint32_t records_ = 0;
+};
+
+class SilentMessages : public IMessageSink {
+public:
+    void ShowMessage(const QString&) override {}
+    void RunProgressMessage(const QString&) override {}
+    void UpdateMessage(const QString&, bool) override {}
+    void ShowProgress(const QString&) override {}
+    void HideProgress() override {}
+};
+
+class NoPanes : public IPaneActions {
+public:
+    void ShowSetupPane() override {}
+    void EnableLoggerButtons(bool) override {}
+    void ShowSetupValues() override {}
+    void ShowFileList() override {}
+    void RedrawChartNow() override {}
+};
+
+// The station asks before nothing: erasing was decided by the erase rule,
+// and the device was chosen by the watcher.
+class YesPrompts : public ILinkPrompts {
+public:
+    bool AskOkCancel(const QString&) override { return true; }
+    bool AskYesNo(const QString&, const QString&) override { return true; }
+    int ChoosePort(const QStringList&, int) override { return 0; }
+};
+
+class NoPorts : public IPortDirectory {
+public:
+    QStringList Devices() override { return {}; }
+};
+
+class SessionStationLink : public IStationLink, public ILinkReceiver, public ILinkObserver {
+public:
+    explicit SessionStationLink(std::unique_ptr<QtLinkTimers> timers) : timers_(std::move(timers))
+    {
+        // The session saves every download into a folder of its own; the
+        // station saves the log where it belongs from the value handed on.
+        app_.programFolder = scratch_.path() + QLatin1Char('/');
+        transport_.SetReceiver(this);
+        timers_->SetCallback([this](int id) { session_.OnLinkTimer(id); });
+        session_.SetObserver(this);
+    }
+    ~SessionStationLink() override
+    {
+        transport_.SetReceiver(nullptr);
+        timers_->SetCallback({});
+        session_.SetObserver(nullptr);
+    }
+
+    void Identify(const QString& device, std::function<void(StationStep)> done) override
+    {
+        Await(LinkExchange::Connect, std::move(done));
+        session_.ConnectDevice(device);
+    }
+    void ReadSetup(std::function<void(StationStep)> done) override
+    {
+        Await(LinkExchange::ReadSetup, std::move(done));
+        session_.ReadSetup();
+    }
+    void SetClock(std::function<void(StationStep)> done) override
+    {
+        Await(LinkExchange::SetClock, std::move(done));
+        session_.SetClock();
+    }
+    void Erase(std::function<void(StationStep)> done) override
+    {
+        Await(LinkExchange::Erase, std::move(done));
+        session_.EraseAll();
+    }
+    void Download(std::function<void(uint32_t)> progress, std::function<void(StationDownload)> done) override
+    {
+        progress_ = std::move(progress);
+        downloadDone_ = std::move(done);
+        cancelled_ = false;
+        downloading_ = true;
+        counter_.Reset(app_.config.channelCount);
+        session_.Download();
+    }
+    void Cancel() override
+    {
+        if (downloading_) {
+            // Ends the stream as a pulled cable would: what arrived is decoded
+            // and handed on, and the link is shut.
+            cancelled_ = true;
+            session_.OnPortFailure();
+        } else if (step_) {
+            session_.Disconnect();
+        }
+    }
+
+    // ILinkReceiver: the transport's chunks pass through here on their way
+    // to the session, so that a download's progress can be counted.
+    void OnLinkData(const uint8_t* data, int count) override
+    {
+        const bool counting = downloading_ && session_.activeCommand() == LinkSession::Downloading;
+        session_.OnLinkData(data, count);
+        if (counting && data && count > 0 && progress_)
+            progress_(counter_.Add(data, count));
+    }
+    void OnPortFailure() override { session_.OnPortFailure(); }
+
+    // ILinkObserver.
+    void OnExchangeEnded(const ExchangeOutcome& outcome) override
+    {
+        if (!step_)
+            return;
+        // An exchange that ended because the link itself ended (Idle) ends
+        // the one that waited too.
+        if (outcome.exchange != awaited_ && outcome.exchange != LinkExchange::Idle)
+            return;
+        StationStep step;
+        step.failure = outcome.failure;
+        step.detail = outcome.detail;
+        step.permissionDenied = outcome.failure == LinkFailure::OpenFailed && !outcome.detail.isEmpty();
+        step.config = app_.config;
+        Deliver([done = std::exchange(step_, {}), step = std::move(step)] { done(step); });
+    }
+    void OnDownloadEnded(const DownloadOutcome& outcome) override
+    {
+        if (!downloading_)
+            return;
+        downloading_ = false;
+        progress_ = {};
+        auto download = std::make_shared<StationDownload>();
+        download->outcome = outcome;
+        download->cancelled = cancelled_;
+        download->log = std::make_unique<LogStore>();
+        download->log->TakeOver(app_.store);
+        Deliver([done = std::exchange(downloadDone_, {}), download] { done(std::move(*download)); });
+    }
+
+private:
+    void Await(LinkExchange exchange, std::function<void(StationStep)> done)
+    {
+        awaited_ = exchange;
+        step_ = std::move(done);
+    }
+    // Hands an ending on from the event loop, never from inside the session.
+    void Deliver(std::function<void()> call)
+    {
+        QTimer::singleShot(0, &guard_, std::move(call));
+    }
+
+    QTemporaryDir scratch_;
+    AppData app_;
+    std::unique_ptr<QtLinkTimers> timers_;
+    CSerialPort transport_;
+    SilentMessages messages_;
+    NoPanes panes_;
+    YesPrompts prompts_;
+    NoPorts ports_;
+    LinkSession session_{app_, transport_, *timers_, messages_, panes_, prompts_, ports_};
+    // Deliveries still queued are dropped with the link.
+    QObject guard_;
+
+    LinkExchange awaited_ = LinkExchange::Idle;
+    std::function<void(StationStep)> step_;
+    bool downloading_ = false;
+    bool cancelled_ = false;
+    std::function<void(uint32_t)> progress_;
+    std::function<void(StationDownload)> downloadDone_;
+    StreamCounter counter_;
+};
+
+}  // namespace
+
+StationTimersFactory RealStationTimers()
+{
+    return [] { return std::make_unique<QtLinkTimers>(); };
+}
+
+StationTimersFactory ScaledStationTimers(double scale)
+{
+    return [scale] {
+        auto timers = std::make_unique<QtLinkTimers>();
+        timers->SetScale(scale);
+        return timers;
+    };
+}
+
+StationLinkFactory SessionStationLinks(StationTimersFactory timers)
+{
+    return [timers = std::move(timers)]() -> std::unique_ptr<IStationLink> {
+        return std::make_unique<SessionStationLink>(timers());
+    };
+}
