@@ -200,9 +200,10 @@ int RunAuditVerify(const QStringList& args)
         return ExitFailure;
     }
     if (!parsed.has(JsonOption.name))
-        PrintLine(QStringLiteral("The audit trail of the archive %1 holds: %2 rows, each chained to the one before.")
+        PrintLine(QStringLiteral("The audit trail of the archive %1 holds: %2 %3, each chained to the one before.")
                       .arg(archive->shownLocation())
-                      .arg(v.rows));
+                      .arg(v.rows)
+                      .arg(v.rows == 1 ? QStringLiteral("row") : QStringLiteral("rows")));
     return ExitOk;
 }
 
