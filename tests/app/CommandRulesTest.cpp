@@ -14,8 +14,9 @@ using namespace cmd;
 
 // Enabled in every state.
 const std::set<int> Always = {Open,     SaveAs,      OpenLogFolder, Print,       PrintPreview,   PrintSetup, Exit,
-                              FileList, About,       ContextHelp,   Compare,     ArchivePane,    ArchiveLocation};
-const std::set<int> WithRecords = {SaveExcel, SaveTxt, SaveBmp, SavePdf, SaveCsv, DataList, Query, Summary,
+                              FileList, About,       ContextHelp,   Compare,     ArchivePane,    ArchiveLocation,
+                              AuditTrail};
+const std::set<int> WithRecords = {SaveExcel, SaveTxt, SaveBmp, SavePdf, SaveCsv, SignReport, DataList, Query, Summary,
                                    AlarmLimits, OriginalView};
 
 std::set<int> Join(std::initializer_list<std::set<int>> parts)
