@@ -250,11 +250,23 @@ void ArchiveController::Refresh(CArchivePane& pane)
         ArchivePaneRow row{logger, QStringLiteral("no limits")};
         const LogLimits limits = LoadLimits(logger.loggerId);
         LogSummary summary;
-        if (limits.any() && CountExcursions(*archive, logger, 0, 99999999999999, limits, summary, &error)) {
+        if ((limits.any() || !limits.rules.empty()) &&
+            CountExcursions(*archive, logger, 0, 99999999999999, limits, summary, &error)) {
             int runs = 0;
             for (const ChannelSummary& ch : summary.channel)
                 runs += (ch.limitHigh ? ch.excursionsAbove : 0) + (ch.limitLow ? ch.excursionsBelow : 0);
-            row.excursions = runs ? QString::number(runs) : QStringLiteral("none");
+            QStringList parts;
+            if (limits.any())
+                parts << (runs ? QString::number(runs) : QStringLiteral("none"));
+            // Each rule kept for the logger, over all its records.
+            if (!summary.alarms.empty()) {
+                int raised = 0;
+                for (const AlarmResult& a : summary.alarms)
+                    raised += a.raised;
+                parts << QStringLiteral("%1 of %2 alarm rules raised").arg(raised).arg(summary.alarms.size());
+            }
+            if (!parts.isEmpty())
+                row.excursions = parts.join(QStringLiteral("; "));
         }
         rows << row;
     }
