@@ -346,8 +346,12 @@ void ArchiveController::CheckOpenFile(const LogStore& store)
 void ArchiveController::FileRenamed(const QString& oldPath, const QString& newPath)
 {
     QString error;
-    if (std::unique_ptr<Archive> archive = Open(&error, true))
-        archive->FileRenamed(oldPath, newPath, ArchiveContext::Now().host, &error);
+    std::unique_ptr<Archive> archive = Open(&error, true);
+    // No archive yet: nothing to follow the file. One that is there but
+    // cannot take the rename is told; the file keeps its new name.
+    if (archive ? archive->FileRenamed(oldPath, newPath, ArchiveContext::Now().host, &error) : !unreachable_)
+        return;
+    showMessage(QStringLiteral("The log was renamed, but the archive could not record it: %1").arg(error));
 }
 
 // ---------------------------------------------------------------- audit trail
