@@ -402,7 +402,9 @@ int DrawSummaryPage(QPainter& painter, QSize page, const LogStore& store, const 
             next = end;
         }
         if (!acknowledged.isEmpty()) {
-            out.EnsureRoom(out.TableRowHeight() * 2);
+            // The heading goes with its lines: onto the next page unless
+            // they fit under it here.
+            out.EnsureRoom(out.TableRowHeight() * 2 + out.ParagraphHeight(acknowledged.join(QLatin1Char('\n'))));
             out.Subheading(QStringLiteral("Acknowledged alarms"));
             for (const QString& line : acknowledged) {
                 out.EnsureRoom(out.ParagraphHeight(line));
@@ -419,7 +421,7 @@ int DrawSummaryPage(QPainter& painter, QSize page, const LogStore& store, const 
                          .arg(sig.meaning, sig.name, sig.user, sig.host, TimeWithOffsetText(sig.at, sig.utcOffsetSeconds));
         if (signOff.signatures.empty() && signOff.problem.isEmpty())
             lines << QStringLiteral("No electronic signature is recorded for this log file.");
-        out.EnsureRoom(out.TableRowHeight() * 2);
+        out.EnsureRoom(out.TableRowHeight() * 2 + out.ParagraphHeight(lines.join(QLatin1Char('\n'))));
         out.Subheading(QStringLiteral("Electronic signatures"));
         for (const QString& line : lines) {
             out.EnsureRoom(out.ParagraphHeight(line));
