@@ -2,6 +2,7 @@
 // import, list, export, excursions and check, and the archiving of what
 // download saves.
 #include "ArchiveCommands.h"
+#include "ArchiveAccess.h"
 
 #include "CliCommon.h"
 #include "ExportOutputs.h"
@@ -30,15 +31,12 @@
 #include <cstdio>
 #include <memory>
 
-namespace {
+namespace archivecli {
 
 const CliOption ArchiveOption{"--archive", true};
 const CliOption HomeOption{"--home", true};
 const CliOption JsonOption{"--json", false};
 const CliOption LoggerOption{"--logger", true};
-
-constexpr qint64 EarliestStamp = 0;
-constexpr qint64 LatestStamp = 99999999999999;
 
 const char* const WhereUsage =
     "  --archive LOCATION the archive: a file path, sqlite:PATH, or\n"
@@ -48,7 +46,7 @@ const char* const WhereUsage =
     "  --home DIR         the program folder (also: TESSAVIEW_HOME), which holds\n"
     "                     Logger.ini, Logfiles/ and the default archive\n";
 
-QByteArray usageWith(const char* head, const char* tail = "")
+QByteArray usageWith(const char* head, const char* tail)
 {
     return QByteArray(head) + "\nOptions:\n" + WhereUsage + tail;
 }
@@ -72,12 +70,6 @@ QString folderWithSlash(const QString& folder)
         f += QLatin1Char('/');
     return f;
 }
-
-// Where the archive and the program folder are.
-struct ArchivePlace {
-    QString home;  // the program folder, ending with "/"
-    ArchiveLocation location;
-};
 
 bool Place(const ParsedArgs& parsed, const char* usage, ArchivePlace& place, int& exitCode)
 {
@@ -188,6 +180,12 @@ std::optional<ArchivedLogger> FindNamedLogger(Archive& archive, const QString& n
                       .arg(archive.shownLocation(), named);
     return std::nullopt;
 }
+
+}  // namespace archivecli
+
+using namespace archivecli;
+
+namespace {
 
 // ---------------------------------------------------------------- import
 
@@ -451,10 +449,14 @@ int RunArchiveExport(const QStringList& args)
         return exitCode;
     // The series read is the whole log written: the report names no narrower part.
     const RecordScope scope{store.recordCount};
+    // A series is no file that could be signed: the report prints the
+    // acknowledgements of the logger's alarms.
+    const ReportSignOff signOff =
+        parsed.has("--pdf") ? ReadReportSignOff(*archive, logger->loggerId, QByteArray()) : ReportSignOff{};
     bool allWritten = true;
     for (const QString& option : outputs)
         allWritten &= WriteExportOutput(option, ExportOutputPath(option, parsed.value(option.toLatin1().constData())),
-                                        store, pictureSize, limits, scope);
+                                        store, pictureSize, limits, scope, signOff);
     return allWritten ? ExitOk : ExitFailure;
 }
 
@@ -492,7 +494,9 @@ int RunExcursions(const QStringList& args)
         "For each logger of the archive (or the one named), and each of its channels,\n"
         "the excursions beyond the alarm limits kept for it, as `info` counts them: a\n"
         "run of records beyond a limit counts once; the time beyond it (records x\n"
-        "interval) and the first record beyond it.\n",
+        "interval) and the first record beyond it. Then each alarm rule kept for the\n"
+        "logger, numbered as `tessaview-cli ack --alarm N` takes them: whether and when\n"
+        "it was raised, its time beyond, and its acknowledgements.\n",
         "  --from DATE        the first day, YYYY-MM-DD or YYYYMMDD (default: the first\n"
         "                     record)\n"
         "  --to DATE          the last day (default: the last record)\n"
@@ -532,6 +536,11 @@ int RunExcursions(const QStringList& args)
         LogSummary s;
         if (!CountExcursions(*archive, logger, from, to, limits, s, &error))
             return Fail(error);
+        std::vector<AlarmAcknowledgement> acks;
+        if (!s.alarms.empty() && !archive->Acknowledgements(logger.loggerId, acks, &error))
+            return Fail(error);
+        ReportSignOff signOff;
+        signOff.acknowledgements = acks;
         LogStore units;  // for the unit texts of the logger's channels
         units.celsius = logger.celsius ? 1 : 0;
         for (int c = 0; c < 3; ++c)
@@ -564,6 +573,31 @@ int RunExcursions(const QStringList& args)
             row.insert(QStringLiteral("secondsBelow"), low([&](const ChannelSummary& ch) { return number(ch.secondsBelow); }));
             row.insert(QStringLiteral("firstAbove"), high([](const ChannelSummary& ch) { return jsonStamp(ch.firstAbove); }));
             row.insert(QStringLiteral("firstBelow"), low([](const ChannelSummary& ch) { return jsonStamp(ch.firstBelow); }));
+            QJsonArray alarms;
+            for (size_t k = 0; k < s.alarms.size(); ++k) {
+                const AlarmResult& a = s.alarms[k];
+                QJsonArray acked;
+                if (a.raised)
+                    for (const AlarmAcknowledgement* ack : signOff.AcknowledgementsOf(KeyOfAlarm(logger.loggerId, a)))
+                        acked.append(QJsonObject{{QStringLiteral("name"), ack->name},
+                                                 {QStringLiteral("user"), ack->user},
+                                                 {QStringLiteral("host"), ack->host},
+                                                 {QStringLiteral("at"), ack->at.toString(Qt::ISODate)},
+                                                 {QStringLiteral("comment"), ack->comment}});
+                alarms.append(QJsonObject{{QStringLiteral("alarm"), qint64(k + 1)},
+                                          {QStringLiteral("channel"), a.rule.channel},
+                                          {QStringLiteral("direction"), DirectionText(a.rule.direction)},
+                                          {QStringLiteral("value"), a.value},
+                                          {QStringLiteral("minutes"), a.rule.minutes},
+                                          {QStringLiteral("cumulative"), a.rule.cumulative},
+                                          {QStringLiteral("raised"), a.raised},
+                                          {QStringLiteral("raisedAt"), jsonStamp(a.raisedAt)},
+                                          {QStringLiteral("secondsBeyond"), qint64(a.secondsBeyond)},
+                                          {QStringLiteral("longestSeconds"), qint64(a.longestSeconds)},
+                                          {QStringLiteral("rule"), RuleKeyText(a.rule)},
+                                          {QStringLiteral("acknowledgements"), acked}});
+            }
+            row.insert(QStringLiteral("alarms"), alarms);
             rows.append(row);
             continue;
         }
@@ -572,8 +606,27 @@ int RunExcursions(const QStringList& args)
                       .arg(s.recordCount)
                       .arg(summaryStamp(s.first), summaryStamp(s.last),
                            s.intervalSeconds > 0 ? ReportDurationText(s.intervalSeconds) : QStringLiteral("-")));
+        const auto printAlarms = [&] {
+            for (size_t k = 0; k < s.alarms.size(); ++k) {
+                const AlarmResult& a = s.alarms[k];
+                const QString state = a.raised ? QStringLiteral("raised at %1").arg(summaryStamp(a.raisedAt))
+                                               : QStringLiteral("not raised");
+                PrintLine(QStringLiteral("  Alarm %1: CH%2 %3: %4, %5 beyond, longest run %6")
+                              .arg(k + 1)
+                              .arg(a.rule.channel)
+                              .arg(RuleDescription(a.rule.direction, a.value, a.rule.minutes, a.rule.cumulative), state,
+                                   ReportDurationText(a.secondsBeyond), ReportDurationText(a.longestSeconds)));
+                if (!a.raised)
+                    continue;
+                for (const AlarmAcknowledgement* ack : signOff.AcknowledgementsOf(KeyOfAlarm(logger.loggerId, a)))
+                    PrintLine(QStringLiteral("    Acknowledged by %1 (%2 on %3) at %4: %5")
+                                  .arg(TerminalText(ack->name), TerminalText(ack->user), TerminalText(ack->host),
+                                       TimeWithOffsetText(ack->at, ack->utcOffsetSeconds), TerminalText(ack->comment)));
+            }
+        };
         if (!limits.any()) {
             PrintLine(QStringLiteral("  No alarm limits are kept for this logger."));
+            printAlarms();
             continue;
         }
         for (int c = 0; c < 3; ++c) {
@@ -599,6 +652,7 @@ int RunExcursions(const QStringList& args)
             if (ch.limitLow)
                 side("Below", ch.excursionsBelow, ch.secondsBelow, ch.firstBelow);
         }
+        printAlarms();
     }
     if (json)
         PrintJson(QJsonDocument(rows));

@@ -1,10 +1,12 @@
 // tessaview-cli export: the records of a log as text, CSV or an Excel
 // workbook, the chart as a BMP picture, the report as a PDF file.
 #include "CliCommon.h"
+#include "AuditCommands.h"
 #include "ExportOutputs.h"
 #include "LimitOptions.h"
 #include "LogSelection.h"
 
+#include "archive/Archive.h"
 #include "logdata/LogDocument.h"
 #include "logdata/LogStore.h"
 
@@ -104,10 +106,15 @@ int RunExport(const QStringList& args)
     if (exitCode != ExitOk)
         return exitCode;
 
+    // The report prints the acknowledgements and signatures the archive keeps.
+    const ReportSignOff signOff = outputs.contains(QLatin1String("--pdf"))
+                                      ? ArchivedSignOff(QByteArray(store.loggerId, sizeof store.loggerId),
+                                                        FileSha256Hex(parsed.positional[0]))
+                                      : ReportSignOff{};
     // Every output is tried; one that fails does not keep the others from being written.
     bool allWritten = true;
     for (const QString& option : outputs)
         allWritten &= WriteExportOutput(option, ExportOutputPath(option, parsed.value(option.toLatin1().constData())),
-                                        store, pictureSize, limits, document.scope());
+                                        store, pictureSize, limits, document.scope(), signOff);
     return allWritten ? ExitOk : ExitFailure;
 }

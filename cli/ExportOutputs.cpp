@@ -63,7 +63,7 @@ bool ParsePictureSize(const QString& text, QSize& size)
 }
 
 bool WriteExportOutput(const QString& option, const QString& path, LogStore& store, QSize pictureSize,
-                       const LogLimits& limits, const RecordScope& scope)
+                       const LogLimits& limits, const RecordScope& scope, const ReportSignOff& signOff)
 {
     const QString shown = QDir::toNativeSeparators(path);
     if (option == QLatin1String("--txt")) {
@@ -107,7 +107,7 @@ bool WriteExportOutput(const QString& option, const QString& path, LogStore& sto
                       .arg(shown));
         return true;
     } else {
-        const WriteResult result = ExportPdfReport(path, store, limits, QDateTime::currentDateTime(), scope);
+        const WriteResult result = ExportPdfReport(path, store, limits, QDateTime::currentDateTime(), scope, signOff);
         if (!result.ok)
             return failed(result.message);
         PrintLine(QStringLiteral("Wrote the report of %1 records to %2").arg(store.recordCount).arg(shown));

@@ -6,6 +6,7 @@
 
 #include "logdata/LogAnalysis.h"
 #include "logdata/RecordScope.h"
+#include "logdata/SignOff.h"
 
 #include <QSize>
 #include <QString>
@@ -24,6 +25,7 @@ QString ExportOutputPath(const QString& option, const QString& out);
 bool ParsePictureSize(const QString& text, QSize& size);
 
 // Writes one output; prints what was written, or the failure on stderr.
-// scope tells the PDF report which part of the log the records are.
+// scope tells the PDF report which part of the log the records are, signOff
+// the acknowledgements and signatures it prints.
 bool WriteExportOutput(const QString& option, const QString& path, LogStore& store, QSize pictureSize,
-                       const LogLimits& limits, const RecordScope& scope);
+                       const LogLimits& limits, const RecordScope& scope, const ReportSignOff& signOff = {});

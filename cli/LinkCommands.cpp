@@ -2,6 +2,7 @@
 // run by the same LinkSession as the program's window, with the real serial
 // transport, time-outs and repeats, and the messages printed.
 #include "ArchiveCommands.h"
+#include "AuditCommands.h"
 #include "CliCommon.h"
 #include "LinkExit.h"
 
@@ -9,6 +10,7 @@
 #include "link/CSerialPort.h"
 #include "link/LinkSession.h"
 #include "link/PortDirectory.h"
+#include "link/SetupAudit.h"
 #include "link/QtLinkTimers.h"
 #include "link/SetupFields.h"
 
@@ -17,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QTimer>
 
 #include <cstdio>
@@ -415,6 +418,7 @@ int RunSetup(const QStringList& args)
         PrintSetup(link.app.config);
         return ExitOk;
     }
+    const LoggerConfig before = link.app.config;
     for (const auto& change : changes) {
         if (change.first->id == setupitem::Name && change.second.size() > 16)
             PrintStatus(QStringLiteral("The name keeps its first 16 characters."));
@@ -422,6 +426,7 @@ int RunSetup(const QStringList& args)
     }
     if (const ExchangeOutcome written = link.Run([&] { link.session.WriteSetup(); }); !written.ok())
         return ExitCodeFor(written);
+    RecordCliAudit({audit::SetupWrite, ConfigLoggerId(before), {}, {}, SetupWriteDetails(before, link.app.config)});
     if (const ExchangeOutcome reread = link.Run([&] { link.session.ReadSetup(); }); !reread.ok())
         return ExitCodeFor(reread);
     PrintSetup(link.app.config);
@@ -444,7 +449,11 @@ int RunClock(const QStringList& args)
     ConsoleLink link;
     if (!link.Connect(parsed.value("--port")))
         return ExitFailure;
-    return ExitCodeFor(link.Run([&] { link.session.SetClock(); }));
+    const ExchangeOutcome set = link.Run([&] { link.session.SetClock(); });
+    if (set.ok())
+        RecordCliAudit({audit::ClockSet, ConfigLoggerId(link.app.config), {}, {},
+                        QJsonObject{{QStringLiteral("computerTime"), QDateTime::currentDateTime().toString(Qt::ISODate)}}});
+    return ExitCodeFor(set);
 }
 
 int RunErase(const QStringList& args)
@@ -467,5 +476,9 @@ int RunErase(const QStringList& args)
     ConsoleLink link;
     if (!link.Connect(parsed.value("--port")))
         return ExitFailure;
-    return ExitCodeFor(link.Run([&] { link.session.EraseAll(); }));
+    const ExchangeOutcome erased = link.Run([&] { link.session.EraseAll(); });
+    if (erased.ok())
+        RecordCliAudit({audit::Erase, ConfigLoggerId(link.app.config), {}, {},
+                        QJsonObject{{QStringLiteral("name"), QString::fromLatin1(link.app.config.loggerName)}}});
+    return ExitCodeFor(erased);
 }

@@ -21,7 +21,10 @@
     X("compare", RunCompare, "put several loggers on one chart (PNG, PDF) or side by side (CSV)") \
     X("mapping", RunMapping, "the temperature-mapping figures and report of several loggers")   \
     X("archive", RunArchive, "the archive of every download: import, list, export, excursions, check") \
-    X("station", RunStation, "download, file, archive and report every logger plugged in")
+    X("station", RunStation, "download, file, archive and report every logger plugged in") \
+    X("audit", RunAudit, "list the archive's audit trail, or verify its chain")                 \
+    X("ack", RunAck, "acknowledge a raised alarm with a comment")                             \
+    X("sign", RunSign, "sign a log file as reviewed, approved or released")
 
 #define TV_CLI_DECLARE(name, function, summary) int function(const QStringList& args);
 TV_CLI_SUBCOMMANDS(TV_CLI_DECLARE)

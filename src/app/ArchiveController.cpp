@@ -2,12 +2,15 @@
 #include "app/ArchiveController.h"
 
 #include "app/CCompareDlg.h"
+#include "app/CAuditTrailDlg.h"
 #include "app/CLoggerApp.h"
 #include "app/UserDialogs.h"
 #include "archive/PendingLogs.h"
 #include "archive/SeriesExcursions.h"
 #include "compare/ArchiveSeries.h"
 #include "compare/CompareTime.h"
+#include "link/LinkOutcome.h"
+#include "link/SetupAudit.h"
 #include "logdata/LimitSettings.h"
 #include "logdata/LogDocument.h"
 #include "logdata/LogFolder.h"
@@ -19,6 +22,8 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSettings>
 
 namespace {
@@ -248,11 +253,23 @@ void ArchiveController::Refresh(CArchivePane& pane)
         ArchivePaneRow row{logger, QStringLiteral("no limits")};
         const LogLimits limits = LoadLimits(logger.loggerId);
         LogSummary summary;
-        if (limits.any() && CountExcursions(*archive, logger, 0, 99999999999999, limits, summary, &error)) {
+        if ((limits.any() || !limits.rules.empty()) &&
+            CountExcursions(*archive, logger, 0, 99999999999999, limits, summary, &error)) {
             int runs = 0;
             for (const ChannelSummary& ch : summary.channel)
                 runs += (ch.limitHigh ? ch.excursionsAbove : 0) + (ch.limitLow ? ch.excursionsBelow : 0);
-            row.excursions = runs ? QString::number(runs) : QStringLiteral("none");
+            QStringList parts;
+            if (limits.any())
+                parts << (runs ? QString::number(runs) : QStringLiteral("none"));
+            // Each rule kept for the logger, over all its records.
+            if (!summary.alarms.empty()) {
+                int raised = 0;
+                for (const AlarmResult& a : summary.alarms)
+                    raised += a.raised;
+                parts << QStringLiteral("%1 of %2 alarm rules raised").arg(raised).arg(summary.alarms.size());
+            }
+            if (!parts.isEmpty())
+                row.excursions = parts.join(QStringLiteral("; "));
         }
         rows << row;
     }
@@ -372,6 +389,199 @@ void ArchiveController::CheckOpenFile(const LogStore& store)
 void ArchiveController::FileRenamed(const QString& oldPath, const QString& newPath)
 {
     QString error;
+    std::unique_ptr<Archive> archive = Open(&error, true);
+    // No archive yet: nothing to follow the file. One that is there but
+    // cannot take the rename is told; the file keeps its new name.
+    if (archive ? archive->FileRenamed(oldPath, newPath, ArchiveContext::Now().host, &error) : !unreachable_)
+        return;
+    showMessage(QStringLiteral("The log was renamed, but the archive could not record it: %1").arg(error));
+}
+
+// ---------------------------------------------------------------- audit trail
+
+namespace {
+
+// A logger's limits and rules as the trail records a change of them.
+QJsonObject LimitsJson(const LogLimits& limits)
+{
+    QJsonArray channels, rules;
+    for (const ChannelLimits& ch : limits.channel)
+        channels.append(QJsonObject{{QStringLiteral("low"), ch.low ? QJsonValue(*ch.low) : QJsonValue()},
+                                    {QStringLiteral("high"), ch.high ? QJsonValue(*ch.high) : QJsonValue()}});
+    for (const AlarmRule& rule : limits.rules)
+        rules.append(RuleKeyText(rule));
+    return {{QStringLiteral("limits"), channels}, {QStringLiteral("rules"), rules}};
+}
+
+QByteArray StoreLoggerId(const LogStore& store) { return QByteArray(store.loggerId, sizeof store.loggerId); }
+
+}  // namespace
+
+void ArchiveController::Record(const AuditEntry& entry)
+{
+    QString error;
+    std::unique_ptr<Archive> archive;
+    {
+        BusyCursor busy;
+        archive = Open(&error);
+        if (archive && archive->AppendAudit(entry, ArchiveContext::Now(), &error))
+            return;
+    }
+    showMessage(QStringLiteral("This was done, but it could not be recorded in the audit trail: %1").arg(error));
+}
+
+void ArchiveController::LoggerExchangeEnded(const ExchangeOutcome& outcome, const LoggerConfig& config)
+{
+    if (!outcome.ok())
+        return;
+    switch (outcome.exchange) {
+    case LinkExchange::Connect:
+        haveRead_ = false;
+        break;
+    case LinkExchange::ReadSetup:
+        lastRead_ = config;
+        haveRead_ = true;
+        break;
+    case LinkExchange::WriteSetup:
+        Record({audit::SetupWrite, ConfigLoggerId(haveRead_ ? lastRead_ : config), {}, {},
+                SetupWriteDetails(haveRead_ ? lastRead_ : config, config)});
+        lastRead_ = config;
+        break;
+    case LinkExchange::SetClock:
+        Record({audit::ClockSet, ConfigLoggerId(config), {}, {},
+                QJsonObject{{QStringLiteral("computerTime"), QDateTime::currentDateTime().toString(Qt::ISODate)}}});
+        break;
+    case LinkExchange::Erase:
+        Record({audit::Erase, ConfigLoggerId(config), {}, {},
+                QJsonObject{{QStringLiteral("name"), QString::fromLatin1(config.loggerName)}}});
+        break;
+    default:
+        break;
+    }
+}
+
+void ArchiveController::LimitsChanged(const QByteArray& loggerId, const LogLimits& before, const LogLimits& after)
+{
+    const QJsonObject was = LimitsJson(before), is = LimitsJson(after);
+    if (was == is)
+        return;
+    Record({audit::LimitsChange, loggerId, {}, {}, QJsonObject{{QStringLiteral("before"), was}, {QStringLiteral("after"), is}}});
+}
+
+void ArchiveController::FileDeleted(const QString& path)
+{
+    Record({audit::Delete, {}, QFileInfo(path).fileName(), {}, QJsonObject{{QStringLiteral("path"), QDir::cleanPath(path)}}});
+}
+
+void ArchiveController::SignOpenLog(const LogStore& store)
+{
+    if (store.currentLogPath.isEmpty()) {
+        showMessage(QStringLiteral("Only a log saved to a file can be signed: save the log first."));
+        return;
+    }
+    QString problem;
+    const QByteArray sha = FileSha256Hex(store.currentLogPath, &problem);
+    if (sha.isEmpty()) {
+        showMessage(QStringLiteral("The log file %1 cannot be read: %2").arg(store.currentLogPath, problem));
+        return;
+    }
+    const QString fileName = QFileInfo(store.currentLogPath).fileName();
+    QString name, meaning;
+    if (!dialogs_.AskSignature(&window_, fileName, QString::fromLatin1(sha), name, meaning))
+        return;
+    QString error;
+    std::unique_ptr<Archive> archive;
+    const ArchiveContext context = ArchiveContext::Now();
+    bool signedIt = false;
+    {
+        BusyCursor busy;
+        archive = Open(&error);
+        signedIt = archive && archive->Sign(StoreLoggerId(store), fileName, sha, name, meaning, context, &error);
+    }
+    if (!signedIt) {
+        showMessage(QStringLiteral("The report was not signed: %1").arg(error));
+        return;
+    }
+    showMessage(QStringLiteral("%1 signed %2 as %3 at %4.")
+                    .arg(name, fileName, meaning, TimeWithOffsetText(context.archivedAt, context.utcOffsetSeconds)));
+}
+
+bool ArchiveController::AcknowledgeAlarm(const LogStore& store, const AlarmResult& alarm, const QString& description)
+{
+    if (!alarm.raised)
+        return false;
+    QString name, comment;
+    if (!dialogs_.AskAcknowledgement(&window_, description, name, comment))
+        return false;
+    if (comment.trimmed().isEmpty() || name.trimmed().isEmpty()) {
+        showMessage(QStringLiteral("An acknowledgement needs your name and a comment that says why; it was not kept."));
+        return false;
+    }
+    QString error;
+    bool kept = false;
+    {
+        BusyCursor busy;
+        std::unique_ptr<Archive> archive = Open(&error);
+        kept = archive && archive->Acknowledge(KeyOfAlarm(StoreLoggerId(store), alarm), name, comment,
+                                               ArchiveContext::Now(), &error);
+    }
+    if (!kept)
+        showMessage(QStringLiteral("The acknowledgement was not kept: %1").arg(error));
+    return kept;
+}
+
+std::vector<AlarmAcknowledgement> ArchiveController::AcknowledgementsOf(const LogStore& store) const
+{
+    std::vector<AlarmAcknowledgement> acks;
+    if (unreachable_)
+        return acks;
+    QString error;
     if (std::unique_ptr<Archive> archive = Open(&error, true))
-        archive->FileRenamed(oldPath, newPath, ArchiveContext::Now().host, &error);
+        archive->Acknowledgements(StoreLoggerId(store), acks, &error);
+    return acks;
+}
+
+ReportSignOff ArchiveController::SignOffFor(const LogStore& store) const
+{
+    QString error;
+    const LocationParse p = location();
+    // No archive yet: nothing was signed or acknowledged, and the report is
+    // as it was.
+    if (p.ok && p.location.isSqlite() && !QFileInfo::exists(p.location.path))
+        return {};
+    std::unique_ptr<Archive> archive = Open(&error, true);
+    if (!archive) {
+        ReportSignOff out;
+        out.requested = true;
+        out.problem = QStringLiteral("The signatures and acknowledgements could not be read: %1").arg(error);
+        return out;
+    }
+    QByteArray sha;
+    if (!store.currentLogPath.isEmpty())
+        sha = FileSha256Hex(store.currentLogPath);
+    return ReadReportSignOff(*archive, StoreLoggerId(store), sha);
+}
+
+void ArchiveController::ShowAuditTrail()
+{
+    auto* dialog = new CAuditTrailDlg(
+        [this](const AuditFilter& filter) {
+            CAuditTrailDlg::Reading r;
+            r.location = locationText();
+            BusyCursor busy;
+            std::unique_ptr<Archive> archive = Open(&r.message, true);
+            if (!archive)
+                return r;
+            if (!archive->ReadAudit(filter, r.rows, &r.message))
+                return r;
+            r.verification = archive->VerifyAudit();
+            r.ok = r.verification.ok;
+            if (!r.ok)
+                r.message = r.verification.message;
+            return r;
+        },
+        &window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("auditTrail"));
+    dialog->show();
 }

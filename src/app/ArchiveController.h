@@ -3,11 +3,15 @@
 // its file is written, the logs left over from before added at start, the
 // one-time offer to archive the logs already in Logfiles, the Archive pane's
 // rows, a logger's series opened as the open log, loggers compared from it,
-// and the mark on an open log whose file no longer holds the bytes archived.
+// and the mark on an open log whose file no longer holds the bytes archived;
+// the audit trail's rows for what is done in the window, signing the open
+// log, acknowledging its alarms, and the Audit Trail window.
 #pragma once
 
 #include "archive/Archive.h"
 #include "compare/LoggerSeries.h"
+#include "link/LoggerConfig.h"
+#include "logdata/LogAnalysis.h"
 
 #include <QObject>
 #include <QString>
@@ -19,6 +23,7 @@
 class CArchivePane;
 class CCompareDlg;
 struct CompareRequest;
+struct ExchangeOutcome;
 class IUserDialogs;
 class LogDocument;
 class LogStore;
@@ -97,6 +102,30 @@ public:
     // A log file of this computer was renamed: its downloads follow it.
     void FileRenamed(const QString& oldPath, const QString& newPath);
 
+    // Appends a row to the audit trail. When the archive cannot take it the
+    // user is told; the action stands.
+    void Record(const AuditEntry& entry);
+    // A logger exchange ended: a setup written, a clock set or the logs
+    // erased leave a row; a setup read is kept as the "before" of a write.
+    void LoggerExchangeEnded(const ExchangeOutcome& outcome, const LoggerConfig& config);
+    // The alarm limits or rules of a logger were changed in the window.
+    void LimitsChanged(const QByteArray& loggerId, const LogLimits& before, const LogLimits& after);
+    // A log file was deleted from the File List.
+    void FileDeleted(const QString& path);
+    // File > Sign Report...: the open log's file, signed with the name and
+    // meaning asked for.
+    void SignOpenLog(const LogStore& store);
+    // The Summary pane's Acknowledge... on a raised alarm of the open log.
+    // Returns whether it was kept.
+    bool AcknowledgeAlarm(const LogStore& store, const AlarmResult& alarm, const QString& description);
+    // The acknowledgements of the open log's logger; none when the archive
+    // is not there or cannot be reached.
+    std::vector<AlarmAcknowledgement> AcknowledgementsOf(const LogStore& store) const;
+    // What the PDF report prints about the open log's sign-off.
+    ReportSignOff SignOffFor(const LogStore& store) const;
+    // View > Audit Trail.
+    void ShowAuditTrail();
+
 signals:
     // The archive took something: the pane shows it again.
     void archiveChanged();
@@ -117,4 +146,7 @@ private:
     // again until something else reaches it.
     mutable bool unreachable_ = false;
     std::unique_ptr<LogStore> series_;  // read into, then taken over by the open log
+    // The setup last read from the connected logger: what a write changes.
+    LoggerConfig lastRead_;
+    bool haveRead_ = false;
 };

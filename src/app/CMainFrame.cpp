@@ -193,6 +193,12 @@ CMainFrame::CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent)
     connect(link_.get(), &LinkController::stateChanged, this, &CMainFrame::UpdateCommandUI);
     // Each saved download goes into the archive right after its file is written.
     connect(link_.get(), &LinkController::downloadSaved, archive_.get(), &ArchiveController::DownloadSaved);
+    // Setups written, clocks set and logs erased go into the audit trail.
+    connect(link_.get(), &LinkController::exchangeEnded, this, [this](const ExchangeOutcome& outcome) {
+        archive_->LoggerExchangeEnded(outcome, app_.data().config);
+    });
+    // The PDF report prints the acknowledgements and signatures the archive keeps.
+    exports_->signOff = [this] { return archive_->SignOffFor(app_.data().store); };
     connect(archive_.get(), &ArchiveController::archiveChanged, this, [this] {
         if (auto* pane = qobject_cast<CArchivePane*>(paneWindow(pane::ArchiveId)); pane && IsPaneOpen(pane::ArchiveId))
             archive_->Refresh(*pane);
@@ -281,9 +287,20 @@ void CMainFrame::PaneAttached(int paneId, QWidget* window)
         connect(list, &CFileListPane::openLogRequested, this, &CMainFrame::OpenFromFileList);
         connect(list, &CFileListPane::logRenamed, this, &CMainFrame::OpenLogRenamed);
         connect(list, &CFileListPane::logDeleted, this, [this](const QString& name) {
+            archive_->FileDeleted(app_.data().logFilePath(name));
             if (IsOpenLog(name))
                 app_.doc().SetTitle(OpenLogTitle(app_.data().store));
         });
+    } else if (auto* summary = qobject_cast<CSummaryPane*>(window); summary && paneId == pane::SummaryId) {
+        summary->acknowledgementsOf = [this] { return archive_->AcknowledgementsOf(app_.data().store); };
+        connect(summary, &CSummaryPane::acknowledgeRequested, this, [this, summary](int index) {
+            if (index < 0 || size_t(index) >= summary->summary().alarms.size())
+                return;
+            const AlarmResult alarm = summary->summary().alarms[size_t(index)];
+            if (archive_->AcknowledgeAlarm(app_.data().store, alarm, summary->AlarmDescription(alarm)))
+                RefreshSummary();
+        });
+        summary->Recompute();
     } else if (auto* query = qobject_cast<CDatePickerDlg*>(window); query && paneId == pane::QueryId) {
         connect(query, &CDatePickerDlg::queryRequested, this, &CMainFrame::RunDateQuery);
     } else if (auto* archive = qobject_cast<CArchivePane*>(window); archive && paneId == pane::ArchiveId) {
@@ -428,6 +445,12 @@ void CMainFrame::OnCommand(int id)
         break;
     case cmd::ArchiveLocation:
         archive_->ChooseLocation();
+        break;
+    case cmd::SignReport:
+        archive_->SignOpenLog(app_.data().store);
+        break;
+    case cmd::AuditTrail:
+        archive_->ShowAuditTrail();
         break;
     case cmd::OriginalView:
         ReloadWholeLog();
@@ -643,7 +666,9 @@ void CMainFrame::EditAlarmLimits()
     dialog.messageSink = [this](const QString& text) { ShowMessage(text); };
     if (dialog.exec() != QDialog::Accepted)
         return;
+    const LogLimits before = data.limits.get();
     const QString problem = SaveLimits(id, dialog.limits(), true);
+    archive_->LimitsChanged(id, before, dialog.limits());
     LimitsChanged();
     // The limits apply for as long as the program runs, kept or not.
     if (!problem.isEmpty())

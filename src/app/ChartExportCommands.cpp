@@ -76,8 +76,9 @@ QString ChartExportCommands::ExportCsv()
 
 QString ChartExportCommands::ExportPdf()
 {
-    return RunExport(PdfFilter, PdfExportPath, [this](const QString& path) {
+    const ReportSignOff printed = signOff ? signOff() : ReportSignOff{};
+    return RunExport(PdfFilter, PdfExportPath, [this, &printed](const QString& path) {
         return ExportPdfReport(path, store_, limits_ ? limits_->get() : LogLimits(), QDateTime::currentDateTime(),
-                               document_.scope());
+                               document_.scope(), printed);
     });
 }

@@ -2,6 +2,8 @@
 // chart to a 16-bit BMP picture, the report to a PDF file.
 #pragma once
 
+#include "logdata/SignOff.h"
+
 #include "formats/WriteResult.h"
 
 #include <functional>
@@ -50,6 +52,9 @@ public:
     QString ExportCsv();
     // The report page and its summary page, with the open log's limits.
     QString ExportPdf();
+
+    // The acknowledgements and signatures the PDF prints; none when unset.
+    std::function<ReportSignOff()> signOff;
 
 private:
     // Asks for the path, applies the format's extension rule, writes, and

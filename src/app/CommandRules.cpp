@@ -14,6 +14,7 @@ bool CommandRules::IsEnabled(int id, const CommandState& s)
     case cmd::SaveBmp:
     case cmd::SavePdf:
     case cmd::SaveCsv:
+    case cmd::SignReport:
     case cmd::DataList:
     case cmd::Summary:
     case cmd::AlarmLimits:

@@ -41,6 +41,8 @@ enum Id : int {
     ArchiveLocation = 32867,
     ReceivingStation = 32868,
     OpenLogFolder = 32880,
+    SignReport = 32881,
+    AuditTrail = 32882,
 };
 
 // Separator marker in the menu and toolbar layouts below.
@@ -89,6 +91,12 @@ inline constexpr CommandInfo Commands[] = {
      nullptr},
     {ArchivePane, "Archive(&R)", "Every logger the archive holds, to open its records of any days\nArchive", "Archive",
      nullptr},
+    {SignReport, "Sign Report...",
+     "Sign the open log file as reviewed, approved or released; the PDF report lists every signature\nSign Report",
+     "Sign Report", nullptr},
+    {AuditTrail, "Audit Trail",
+     "Every change to records, loggers and settings the archive recorded, and whether its chain holds\nAudit Trail",
+     "Audit Trail", nullptr},
     {ArchiveLocation, "Location...", "Choose where the archive of every download lives\nArchive Location",
      "Location", nullptr},
     {OriginalView, "Original View(100%)", "100%", "100%", nullptr},
@@ -104,13 +112,14 @@ struct BarLayout {
 };
 
 inline constexpr BarLayout MenuLayout[] = {
-    {"File(&F)", {Open, SaveAs, OpenLogFolder, Separator, SaveExcel, SaveTxt, SaveBmp, SavePdf, SaveCsv, Separator,
-                  Print, PrintPreview, PrintSetup, Separator, RecentFile, Separator, Exit}, 17},
+    {"File(&F)", {Open, SaveAs, OpenLogFolder, Separator, SaveExcel, SaveTxt, SaveBmp, SavePdf, SaveCsv, SignReport,
+                  Separator, Print, PrintPreview, PrintSetup, Separator, RecentFile, Separator, Exit}, 18},
     {"Logger(&L)", {Connect, Disconnect, Separator, Setup, Separator, Download, DeleteAll, Separator, ReceivingStation},
      9},
     {"View(&V)",
-     {FileList, DataList, Query, Summary, ArchivePane, Separator, AlarmLimits, Compare, Separator, OriginalView},
-     10},
+     {FileList, DataList, Query, Summary, ArchivePane, AuditTrail, Separator, AlarmLimits, Compare, Separator,
+      OriginalView},
+     11},
     {"Archive(&R)", {ArchiveLocation}, 1},
     {"About(&A)", {About, ContextHelp}, 2},
 };

@@ -68,7 +68,7 @@ public:
     // ILinkObserver: the outcomes were shown as messages already; a saved
     // download is passed on as downloadSaved, a change of the session's state
     // as stateChanged.
-    void OnExchangeEnded(const ExchangeOutcome&) override {}
+    void OnExchangeEnded(const ExchangeOutcome& outcome) override { emit exchangeEnded(outcome); }
     void OnDownloadEnded(const DownloadOutcome& outcome) override;
     void OnLinkStateChanged() override;
 
@@ -80,6 +80,8 @@ signals:
     void limitsChanged();
     // A download was saved as path (its result has been shown).
     void downloadSaved(const QString& path);
+    // An exchange with the logger ended (its result has been shown).
+    void exchangeEnded(const ExchangeOutcome& outcome);
 
 private:
     AppData& data_;

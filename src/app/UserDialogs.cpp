@@ -4,6 +4,7 @@
 #include "app/CArchiveLocationDlg.h"
 #include "app/CLoggerApp.h"
 #include "app/CMsgDlg.h"
+#include "app/CSignOffDlg.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
@@ -106,4 +107,25 @@ QString QtUserDialogs::ChooseArchiveLocation(QWidget* parent, const QString& cur
 {
     CArchiveLocationDlg dialog(current, defaultLocation, parent);
     return dialog.exec() == QDialog::Accepted ? dialog.location() : QString();
+}
+
+bool QtUserDialogs::AskSignature(QWidget* parent, const QString& fileName, const QString& sha256, QString& name,
+                                 QString& meaning)
+{
+    CSignReportDlg dialog(fileName, sha256, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    name = dialog.name();
+    meaning = dialog.meaning();
+    return true;
+}
+
+bool QtUserDialogs::AskAcknowledgement(QWidget* parent, const QString& alarm, QString& name, QString& comment)
+{
+    CAcknowledgeDlg dialog(alarm, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    name = dialog.name();
+    comment = dialog.comment();
+    return true;
 }

@@ -64,6 +64,30 @@ public:
         (void)defaultLocation;
         return {};
     }
+
+    // File > Sign Report...: the signer's printed name and the meaning chosen
+    // ("Reviewed", "Approved", "Released") of a signature on fileName (whose
+    // SHA-256 is sha256). false for cancel. No dialog unless a class shows one.
+    virtual bool AskSignature(QWidget* parent, const QString& fileName, const QString& sha256, QString& name,
+                              QString& meaning)
+    {
+        (void)parent;
+        (void)fileName;
+        (void)sha256;
+        (void)name;
+        (void)meaning;
+        return false;
+    }
+    // Acknowledge...: the name of the person acknowledging alarm and the
+    // comment that says why (both required). false for cancel.
+    virtual bool AskAcknowledgement(QWidget* parent, const QString& alarm, QString& name, QString& comment)
+    {
+        (void)parent;
+        (void)alarm;
+        (void)name;
+        (void)comment;
+        return false;
+    }
 };
 
 // The real dialogs of the program.
@@ -82,4 +106,7 @@ public:
     bool RunPrintDialog(QWidget* parent, QPrinter& printer) override;
     bool ShowFolder(const QUrl& folder) override;
     QString ChooseArchiveLocation(QWidget* parent, const QString& current, const QString& defaultLocation) override;
+    bool AskSignature(QWidget* parent, const QString& fileName, const QString& sha256, QString& name,
+                      QString& meaning) override;
+    bool AskAcknowledgement(QWidget* parent, const QString& alarm, QString& name, QString& comment) override;
 };

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonObject>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSysInfo>
@@ -687,6 +688,20 @@ ImportOutcome Archive::ImportLog(const LogStore& log, const ArchivedFile& file, 
                                         "ELSE last_stamp END WHERE id = ?"),
                          {qint64(out.added), addedLo, addedLo, addedHi, addedHi, logger}, &error))
         return failed(error);
+    // A file's bytes taken for the first time leave a row in the audit trail,
+    // in the same transaction as the records.
+    if (!out.fileKnown) {
+        const AuditEntry entry{how == ArchiveHow::Download ? audit::Download : audit::Import, out.loggerId, file.name,
+                               file.sha256,
+                               QJsonObject{{QStringLiteral("path"), file.path},
+                                           {QStringLiteral("records"), qint64(n)},
+                                           {QStringLiteral("new"), qint64(out.added)},
+                                           {QStringLiteral("duplicates"), qint64(out.held)},
+                                           {QStringLiteral("conflicts"), qint64(out.conflicts)}}};
+        qint64 row = 0;
+        if (!appendAudit(entry, context, row, &error))
+            return failed(error);
+    }
     if (!transaction.Commit(&error))
         return failed(error);
     out.ok = true;
@@ -1221,10 +1236,32 @@ bool Archive::StateOfFile(const QString& path, const QString& host, const QByteA
 
 bool Archive::FileRenamed(const QString& oldPath, const QString& newPath, const QString& host, QString* error)
 {
+    // The downloads follow the file, and the trail keeps the rename, together.
+    archivesql::WriteTransaction transaction(db_);
+    if (!transaction.Begin(location_.engine, false, error))
+        return false;
     QSqlQuery q(db_);
-    return archivesql::Run(q,
-                           QStringLiteral("UPDATE downloads SET file_path = ?, file_name = ? WHERE file_path = ? AND "
-                                          "host = ?"),
-                           {QDir::cleanPath(newPath), QFileInfo(newPath).fileName(), QDir::cleanPath(oldPath), host},
-                           error);
+    if (!archivesql::Run(q,
+                         QStringLiteral("UPDATE downloads SET file_path = ?, file_name = ? WHERE file_path = ? AND "
+                                        "host = ?"),
+                         {QDir::cleanPath(newPath), QFileInfo(newPath).fileName(), QDir::cleanPath(oldPath), host},
+                         error))
+        return false;
+    AuditEntry entry{audit::Rename, {}, QFileInfo(newPath).fileName(), {},
+                     QJsonObject{{QStringLiteral("from"), QDir::cleanPath(oldPath)},
+                                 {QStringLiteral("to"), QDir::cleanPath(newPath)}}};
+    if (!archivesql::Run(q,
+                         QStringLiteral("SELECT l.logger_id, d.sha256 FROM downloads d JOIN loggers l ON l.id = "
+                                        "d.logger WHERE d.file_path = ? AND d.host = ? ORDER BY d.id DESC"),
+                         {QDir::cleanPath(newPath), host}, error))
+        return false;
+    if (q.next()) {
+        entry.loggerId = ArchiveIdBytes(q.value(0).toString());
+        entry.sha256 = q.value(1).toString().toLatin1();
+    }
+    q.finish();
+    ArchiveContext context = ArchiveContext::Now();
+    context.host = host;
+    qint64 row = 0;
+    return appendAudit(entry, context, row, error) && transaction.Commit(error);
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "archive/ArchiveLocation.h"
+#include "archive/AuditTrail.h"
+#include "logdata/SignOff.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -213,8 +215,33 @@ public:
     // A log file archived from host was renamed: its downloads follow it.
     bool FileRenamed(const QString& oldPath, const QString& newPath, const QString& host, QString* error);
 
+    // The audit trail (AuditTrail.h). Appends a row in a transaction of its
+    // own; id, when given, receives the row's id.
+    bool AppendAudit(const AuditEntry& entry, const ArchiveContext& context, QString* error, qint64* id = nullptr);
+    // The rows that pass the filter, oldest first.
+    bool ReadAudit(const AuditFilter& filter, QList<AuditRow>& rows, QString* error);
+    // Walks the whole trail in id order and names the first row that breaks
+    // the chain. Repairs nothing.
+    AuditVerification VerifyAudit();
+
+    // Keeps an acknowledgement of a raised alarm, with its audit row, in one
+    // transaction: who typed name and why (comment, required), the
+    // computer's user and the time from context.
+    bool Acknowledge(const AlarmKey& alarm, const QString& name, const QString& comment,
+                     const ArchiveContext& context, QString* error);
+    // Every acknowledgement of the logger's alarms, oldest first.
+    bool Acknowledgements(const QByteArray& loggerId, std::vector<AlarmAcknowledgement>& acks, QString* error);
+    // Signs a log file: an audit row naming the file's SHA-256, the printed
+    // name and the meaning ("Reviewed", "Approved", "Released").
+    bool Sign(const QByteArray& loggerId, const QString& fileName, const QByteArray& sha256, const QString& name,
+              const QString& meaning, const ArchiveContext& context, QString* error);
+    // Every signature of the file's SHA-256, oldest first.
+    bool Signatures(const QByteArray& sha256, std::vector<LogSignature>& signatures, QString* error);
+
 private:
     Archive(const ArchiveLocation& location, const QString& connectionName);
+    // Appends a row within the write transaction already open.
+    bool appendAudit(const AuditEntry& entry, const ArchiveContext& context, qint64& id, QString* error);
     bool loggerKey(const QByteArray& loggerId, qint64& key, QString* error);
     // The packed days of a logger that the range touches, oldest first (or
     // newest first), each handed to visit until it returns false.
@@ -255,3 +282,9 @@ QString StampText(qint64 number);
 // The title of a series opened from the archive, naming the logger and the
 // days it covers: "CR-07 (CR07000001) from the archive, 2024-03-01 to 2024-03-31".
 QString ArchiveSeriesTitle(const QString& loggerName, const QByteArray& loggerId, qint64 firstStamp, qint64 lastStamp);
+
+// What a report prints about a log's sign-off, read from the archive: the
+// signatures of the file's SHA-256 and the acknowledgements of the logger's
+// alarms. When the archive cannot be asked, or its trail is broken, problem
+// says so.
+ReportSignOff ReadReportSignOff(Archive& archive, const QByteArray& loggerId, const QByteArray& sha256);

@@ -9,6 +9,7 @@ namespace {
 
 // Any number the archive's PostgreSQL lock is known by among other programs'.
 constexpr qint64 ArchiveLockKey = 0x7465737361;  // "tessa"
+constexpr qint64 AuditLockKey = 0x7465737362;
 
 QString oneLine(QString text)
 {
@@ -80,6 +81,14 @@ bool BeginWrite(QSqlDatabase& db, ArchiveLocation::Engine engine, bool serialize
         return true;
     Rollback(db);
     return false;
+}
+
+bool LockAuditTrail(QSqlDatabase& db, ArchiveLocation::Engine engine, QString* error)
+{
+    if (engine == ArchiveLocation::Engine::Sqlite)
+        return true;
+    QSqlQuery lock(db);
+    return Run(lock, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {QVariant(AuditLockKey)}, error);
 }
 
 bool Commit(QSqlDatabase& db, QString* error)

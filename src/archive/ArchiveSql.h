@@ -32,6 +32,9 @@ bool RunPlain(QSqlDatabase& db, const QString& text, QString* error);
 // of one failing half-way; PostgreSQL takes the archive's advisory lock when
 // serialize is set (for schema changes, which must not run twice at once).
 bool BeginWrite(QSqlDatabase& db, ArchiveLocation::Engine engine, bool serialize, QString* error);
+// Within a write transaction: makes appends to the audit trail take turns,
+// so that each reads the row before it. (SQLite's write lock already does.)
+bool LockAuditTrail(QSqlDatabase& db, ArchiveLocation::Engine engine, QString* error);
 bool Commit(QSqlDatabase& db, QString* error);
 // Rolls back; a failure to do so is not reported (the connection is gone).
 void Rollback(QSqlDatabase& db);

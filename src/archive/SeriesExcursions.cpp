@@ -1,6 +1,9 @@
 // Excursions over an archived series.
 #include "archive/SeriesExcursions.h"
 
+#include "logdata/LogStore.h"
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -126,5 +129,27 @@ bool CountExcursions(Archive& archive, const ArchivedLogger& logger, qint64 from
             error))
         return false;
     summary = counter.Result();
+    // The rules need the interval, known only once every record was seen:
+    // a second pass counts them.
+    std::vector<RuleCounter> rules;
+    for (const AlarmRule& rule : limits.rules)
+        if (rule.channel >= 1 && rule.channel <= std::clamp(logger.channelCount, 0, 3))
+            rules.emplace_back(rule, RuleValueInLog(rule, logger.channelKind[rule.channel - 1], logger.celsius),
+                               summary.intervalSeconds);
+    if (rules.empty())
+        return true;
+    char stamp[TimestampLength];
+    if (!archive.ForEachRecord(
+            logger.loggerId, from, to,
+            [&](const ArchivedRecord& r) {
+                StampDigits(r.stamp, stamp);
+                for (RuleCounter& rule : rules)
+                    rule.Add(r.value[rule.rule().channel - 1], stamp);
+                return true;
+            },
+            error))
+        return false;
+    for (RuleCounter& rule : rules)
+        summary.alarms.push_back(rule.Result());
     return true;
 }

@@ -38,6 +38,8 @@ private:
 // Seconds since 1970-01-01 of a stamp number read as a calendar time (no zone).
 int64_t StampSeconds(qint64 stamp);
 
-// Counts the excursions of a logger's records from `from` to `to` against limits.
+// Counts the excursions of a logger's records from `from` to `to` against
+// limits, and evaluates the alarm rules kept with them (summary.alarms, in
+// the rules' order, as for an open log).
 bool CountExcursions(Archive& archive, const ArchivedLogger& logger, qint64 from, qint64 to, const LogLimits& limits,
                      LogSummary& summary, QString* error);

@@ -169,6 +169,19 @@ public:
         painter_.setPen(oldPen);
     }
     void Gap() { y_ += Spacing(base_) / 2; }
+    // The height a paragraph takes.
+    int ParagraphHeight(const QString& text, int indent = 0) const
+    {
+        painter_.setFont(base_);
+        const QRect room(indent, 0, page_.width() - indent, page_.height());
+        return painter_.boundingRect(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text).height();
+    }
+    // Goes on to a new page unless height and the closing lines fit on this one.
+    void EnsureRoom(int height)
+    {
+        if (Remaining() - ClosingHeight() < height && y_ > 0)
+            NewPage();
+    }
     // The height left below what is drawn, and that of a table row.
     int Remaining() const { return page_.height() - y_; }
     int TableRowHeight() const { return Spacing(base_) * 3 / 2; }
@@ -272,7 +285,8 @@ QString VerdictText(const LogStore& store, const LogSummary& s, LimitVerdict ver
 // Draws the summary, on as many pages as its rules need; endPage closes each
 // page but the last. Returns the number of pages drawn.
 int DrawSummaryPage(QPainter& painter, QSize page, const LogStore& store, const LogLimits& limits,
-                    const QDateTime& madeAt, const RecordScope& scope, const std::function<void()>& endPage)
+                    const QDateTime& madeAt, const RecordScope& scope, const ReportSignOff& signOff,
+                    const std::function<void()>& endPage)
 {
     const LogSummary s = AnalyseLog(store, limits);
     SummaryPage out(painter, page, endPage);
@@ -346,16 +360,34 @@ int DrawSummaryPage(QPainter& painter, QSize page, const LogStore& store, const 
         std::vector<QStringList> rules{{QStringLiteral("Channel"), QStringLiteral("Rule"), QStringLiteral("Raised"),
                                         QStringLiteral("Raised at"), QStringLiteral("Time beyond"),
                                         QStringLiteral("Longest run")}};
-        for (const AlarmResult& a : s.alarms)
-            rules.push_back({ChannelName(store, a.rule.channel - 1),
-                             RuleDescription(a.rule.direction, a.value, a.rule.minutes, a.rule.cumulative),
+        if (signOff.requested)
+            rules[0] << QStringLiteral("Acknowledged");
+        const QByteArray loggerId(store.loggerId, sizeof store.loggerId);
+        // Each acknowledgement, in the order of the alarms.
+        QStringList acknowledged;
+        for (const AlarmResult& a : s.alarms) {
+            const QString rule = RuleDescription(a.rule.direction, a.value, a.rule.minutes, a.rule.cumulative);
+            rules.push_back({ChannelName(store, a.rule.channel - 1), rule,
                              a.raised ? QStringLiteral("Yes") : QStringLiteral("No"),
                              a.raised ? ReportStampText(a.raisedAt) : QStringLiteral("-"),
                              ReportDurationText(a.secondsBeyond), ReportDurationText(a.longestSeconds)});
+            if (!signOff.requested)
+                continue;
+            const auto acks = a.raised ? signOff.AcknowledgementsOf(KeyOfAlarm(loggerId, a))
+                                       : std::vector<const AlarmAcknowledgement*>{};
+            rules.back() << (!a.raised ? QStringLiteral("-") : acks.empty() ? QStringLiteral("No") : QStringLiteral("Yes"));
+            for (const AlarmAcknowledgement* ack : acks)
+                acknowledged << QStringLiteral("%1 %2, raised at %3: acknowledged by %4 (user %5 on %6) at %7. "
+                                               "Comment: %8")
+                                    .arg(ChannelName(store, a.rule.channel - 1), rule, ReportStampText(a.raisedAt),
+                                         ack->name, ack->user, ack->host,
+                                         TimeWithOffsetText(ack->at, ack->utcOffsetSeconds), ack->comment);
+        }
         // A logger may have more rules than the page holds: the rows that do
         // not fit above the digest and the lines to sign go on a new page,
         // under the table's header again.
-        const std::vector<int> weights{14, 30, 8, 20, 12, 12};
+        const std::vector<int> weights = signOff.requested ? std::vector<int>{13, 27, 7, 18, 11, 11, 13}
+                                                           : std::vector<int>{14, 30, 8, 20, 12, 12};
         size_t next = 1;
         while (next < rules.size()) {
             const int room = (out.Remaining() - out.ClosingHeight()) / out.TableRowHeight() - 1;
@@ -368,6 +400,32 @@ int DrawSummaryPage(QPainter& painter, QSize page, const LogStore& store, const 
             part.insert(part.end(), rules.begin() + qsizetype(next), rules.begin() + qsizetype(end));
             out.Table(weights, part);
             next = end;
+        }
+        if (!acknowledged.isEmpty()) {
+            // The heading goes with its lines: onto the next page unless
+            // they fit under it here.
+            out.EnsureRoom(out.TableRowHeight() * 2 + out.ParagraphHeight(acknowledged.join(QLatin1Char('\n'))));
+            out.Subheading(QStringLiteral("Acknowledged alarms"));
+            for (const QString& line : acknowledged) {
+                out.EnsureRoom(out.ParagraphHeight(line));
+                out.Paragraph(line);
+            }
+        }
+    }
+    if (signOff.requested) {
+        QStringList lines;
+        if (!signOff.problem.isEmpty())
+            lines << signOff.problem;
+        for (const LogSignature& sig : signOff.signatures)
+            lines << QStringLiteral("%1 by %2 (user %3 on %4) at %5.")
+                         .arg(sig.meaning, sig.name, sig.user, sig.host, TimeWithOffsetText(sig.at, sig.utcOffsetSeconds));
+        if (signOff.signatures.empty() && signOff.problem.isEmpty())
+            lines << QStringLiteral("No electronic signature is recorded for this log file.");
+        out.EnsureRoom(out.TableRowHeight() * 2 + out.ParagraphHeight(lines.join(QLatin1Char('\n'))));
+        out.Subheading(QStringLiteral("Electronic signatures"));
+        for (const QString& line : lines) {
+            out.EnsureRoom(out.ParagraphHeight(line));
+            out.Paragraph(line);
         }
     }
 
@@ -480,7 +538,7 @@ void SetUpReportWriter(QPdfWriter& writer, const QString& title)
 }  // namespace
 
 bool WritePdfReport(QIODevice& device, LogStore& store, const LogLimits& limits, const QDateTime& madeAt,
-                    const RecordScope& scope)
+                    const RecordScope& scope, const ReportSignOff& signOff)
 {
     QPdfWriter writer(&device);
     SetUpReportWriter(writer, store.currentLogName);
@@ -498,7 +556,7 @@ bool WritePdfReport(QIODevice& device, LogStore& store, const LogLimits& limits,
         QPainter dry;
         if (dry.begin(&dryWriter)) {
             const QSize content(area.width(), area.height() - FooterHeight(dry));
-            summaryPages = DrawSummaryPage(dry, content, store, limits, madeAt, scope, [] {});
+            summaryPages = DrawSummaryPage(dry, content, store, limits, madeAt, scope, signOff, [] {});
             dry.end();
         }
     }
@@ -516,7 +574,7 @@ bool WritePdfReport(QIODevice& device, LogStore& store, const LogLimits& limits,
     if (!writer.newPage())
         return false;
     ++page;
-    DrawSummaryPage(painter, content, store, limits, madeAt, scope, [&] {
+    DrawSummaryPage(painter, content, store, limits, madeAt, scope, signOff, [&] {
         DrawFooter(painter, area, page, pages, store, scope);
         ++page;
     });
@@ -528,7 +586,7 @@ bool WritePdfReport(QIODevice& device, LogStore& store, const LogLimits& limits,
 }
 
 WriteResult ExportPdfReport(const QString& path, LogStore& store, const LogLimits& limits, const QDateTime& madeAt,
-                            const RecordScope& scope)
+                            const RecordScope& scope, const ReportSignOff& signOff)
 {
     // The PDF writer makes many small writes and does not look at their
     // results: the report is made whole in memory first and then written in
@@ -537,7 +595,7 @@ WriteResult ExportPdfReport(const QString& path, LogStore& store, const LogLimit
     {
         QBuffer buffer(&pdf);
         buffer.open(QIODevice::WriteOnly);
-        if (!WritePdfReport(buffer, store, limits, madeAt, scope))
+        if (!WritePdfReport(buffer, store, limits, madeAt, scope, signOff))
             return {false,
                     QString::fromLatin1(PdfExportFailedMessage) + QStringLiteral("\r\n") +
                         FileFailureSentence(WriteStage::Write, path, QStringLiteral("the report could not be drawn")),

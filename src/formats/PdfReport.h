@@ -5,6 +5,7 @@
 #include "formats/WriteResult.h"
 #include "logdata/LogAnalysis.h"
 #include "logdata/RecordScope.h"
+#include "logdata/SignOff.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -44,9 +45,16 @@ QString ReportDurationText(int64_t seconds);
 // and lines for "Reviewed by" and "Date". Each page ends with the log's file
 // name and "Page N of M". The PDF's title is the log's file name. False when
 // the PDF cannot be completed.
+//
+// With signOff requested, the rules' table says which raised alarms were
+// acknowledged and each acknowledgement follows it (who, when, why), and
+// every electronic signature of the log file is listed as text (name, time
+// with its offset from UTC, meaning) before the lines to sign; without, the
+// report is as it was before signatures.
 bool WritePdfReport(QIODevice& device, LogStore& store, const LogLimits& limits, const QDateTime& madeAt,
-                    const RecordScope& scope = {});
+                    const RecordScope& scope = {}, const ReportSignOff& signOff = {});
 
 // Writes the report to path, replacing the old file only once it is complete.
 WriteResult ExportPdfReport(const QString& path, LogStore& store, const LogLimits& limits,
-                            const QDateTime& madeAt = QDateTime::currentDateTime(), const RecordScope& scope = {});
+                            const QDateTime& madeAt = QDateTime::currentDateTime(), const RecordScope& scope = {},
+                            const ReportSignOff& signOff = {});

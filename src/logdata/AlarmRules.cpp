@@ -235,6 +235,41 @@ std::vector<AlarmRule> PresetRulesFor(const RulePreset& preset, int channel)
     return rules;
 }
 
+RuleCounter::RuleCounter(const AlarmRule& rule, double value, int64_t intervalSeconds)
+    // Compared at the values' own precision, as the limits are: a record of
+    // 8.3 is not above a value of 8.3 although 8.3f is a hair over it.
+    : value_(float(std::clamp(value, -double(FLT_MAX), double(FLT_MAX)))),
+      above_(rule.direction == RuleDirection::Above),
+      delay_(rule.delaySeconds()),
+      interval_(intervalSeconds)
+{
+    result_.rule = rule;
+    result_.value = value;
+}
+
+void RuleCounter::Add(float x, const char* stamp14)
+{
+    const bool beyond = std::isfinite(x) && (above_ ? x > value_ : x < value_);
+    if (!beyond) {
+        run_ = 0;
+        return;
+    }
+    ++run_;
+    ++total_;
+    longest_ = std::max(longest_, run_);
+    if (!result_.raised && (result_.rule.cumulative ? total_ : run_) * interval_ > delay_) {
+        result_.raised = true;
+        result_.raisedAt = QByteArray(stamp14, TimestampLength);
+    }
+}
+
+const AlarmResult& RuleCounter::Result()
+{
+    result_.secondsBeyond = total_ * interval_;
+    result_.longestSeconds = longest_ * interval_;
+    return result_;
+}
+
 std::vector<AlarmResult> EvaluateRules(const LogStore& store, const std::vector<AlarmRule>& rules,
                                        int64_t intervalSeconds)
 {
@@ -243,34 +278,12 @@ std::vector<AlarmResult> EvaluateRules(const LogStore& store, const std::vector<
     for (const AlarmRule& rule : rules) {
         if (rule.channel < 1 || rule.channel > store.shownChannels())
             continue;
-        AlarmResult r;
-        r.rule = rule;
-        r.value = RuleValueInLog(rule, store.channelKind[rule.channel - 1], store.celsius != 0);
-        // Compared at the values' own precision, as the limits are: a record
-        // of 8.3 is not above a value of 8.3 although 8.3f is a hair over it.
-        const float value = float(std::clamp(r.value, -double(FLT_MAX), double(FLT_MAX)));
-        const bool above = rule.direction == RuleDirection::Above;
-        const int64_t delay = rule.delaySeconds();
+        RuleCounter counter(rule, RuleValueInLog(rule, store.channelKind[rule.channel - 1], store.celsius != 0),
+                            intervalSeconds);
         const float* v = store.value[rule.channel];
-        int64_t run = 0, total = 0, longest = 0;
-        for (uint32_t i = 0; i < n; ++i) {
-            const float x = v[i];
-            const bool beyond = std::isfinite(x) && (above ? x > value : x < value);
-            if (!beyond) {
-                run = 0;
-                continue;
-            }
-            ++run;
-            ++total;
-            longest = std::max(longest, run);
-            if (!r.raised && (rule.cumulative ? total : run) * intervalSeconds > delay) {
-                r.raised = true;
-                r.raisedAt = QByteArray(store.timestamp(i), TimestampLength);
-            }
-        }
-        r.secondsBeyond = total * intervalSeconds;
-        r.longestSeconds = longest * intervalSeconds;
-        results.push_back(std::move(r));
+        for (uint32_t i = 0; i < n; ++i)
+            counter.Add(v[i], store.timestamp(i));
+        results.push_back(counter.Result());
     }
     return results;
 }

@@ -120,6 +120,26 @@ struct AlarmResult {
     int64_t longestSeconds = 0;  // the longest run beyond × interval
 };
 
+// One rule fed with a channel's values in time order, record by record, as
+// EvaluateRules counts them (for series longer than a log, read from the
+// archive).
+class RuleCounter {
+public:
+    // value: the rule's value in the log's unit (RuleValueInLog).
+    RuleCounter(const AlarmRule& rule, double value, int64_t intervalSeconds);
+    // stamp14: the record's 14-digit time stamp.
+    void Add(float x, const char* stamp14);
+    const AlarmRule& rule() const { return result_.rule; }
+    const AlarmResult& Result();
+
+private:
+    AlarmResult result_;
+    float value_;
+    bool above_;
+    int64_t delay_, interval_;
+    int64_t run_ = 0, total_ = 0, longest_ = 0;
+};
+
 // Each rule on a shown channel against the store's records, in the order
 // given. A record counts intervalSeconds while beyond the value (compared at
 // the values' own precision, so that a record equal to the value is within

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QHeaderView>
+#include <QMenu>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -24,10 +25,27 @@ CSummaryPane::CSummaryPane(AppData& data, QWidget* parent) : QWidget(parent), da
     tree_->setFocusPolicy(Qt::StrongFocus);
     tree_->header()->setStretchLastSection(true);
     tree_->header()->setSectionsMovable(false);
+    // A raised alarm's row offers Acknowledge... on its context menu.
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QTreeWidgetItem* item = tree_->itemAt(at);
+        const QVariant index = item ? item->data(0, Qt::UserRole) : QVariant();
+        if (!index.isValid())
+            return;
+        QMenu menu(this);
+        QAction* ack = menu.addAction(QStringLiteral("Acknowledge..."));
+        if (menu.exec(tree_->viewport()->mapToGlobal(at)) == ack)
+            RequestAcknowledge(index.toInt());
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tree_);
     Recompute();
+}
+
+QString CSummaryPane::AlarmDescription(const AlarmResult& alarm) const
+{
+    return RuleCaption(data_, alarm) + QStringLiteral(", raised at ") + StampText(alarm.raisedAt);
 }
 
 QString CSummaryPane::StampText(const QByteArray& stamp)
@@ -129,14 +147,34 @@ void CSummaryPane::Recompute()
     }
     if (!summary_.alarms.empty()) {
         QTreeWidgetItem* group = AddGroup(QStringLiteral("Alarm rules"));
-        for (const AlarmResult& alarm : summary_.alarms) {
+        bool anyRaised = false;
+        for (const AlarmResult& alarm : summary_.alarms)
+            anyRaised |= alarm.raised;
+        ReportSignOff acks;
+        if (anyRaised && acknowledgementsOf)
+            acks.acknowledgements = acknowledgementsOf();
+        const QByteArray loggerId(store.loggerId, sizeof store.loggerId);
+        for (size_t k = 0; k < summary_.alarms.size(); ++k) {
+            const AlarmResult& alarm = summary_.alarms[k];
             auto* rule = new QTreeWidgetItem(group, {RuleCaption(data_, alarm), RaisedText(alarm)});
             if (alarm.raised) {
+                rule->setData(0, Qt::UserRole, int(k));
+                rule->setToolTip(0, QStringLiteral("Right-click to acknowledge the alarm"));
                 QFont bold = rule->font(1);
                 bold.setBold(true);
                 rule->setFont(1, bold);
                 rule->setForeground(1, QColor(192, 0, 0));
                 new QTreeWidgetItem(rule, {QStringLiteral("Raised at"), StampText(alarm.raisedAt)});
+                const auto acked = acks.AcknowledgementsOf(KeyOfAlarm(loggerId, alarm));
+                for (const AlarmAcknowledgement* a : acked) {
+                    auto* row = new QTreeWidgetItem(
+                        rule, {QStringLiteral("Acknowledged"),
+                               QStringLiteral("by %1 (%2) at %3: %4")
+                                   .arg(a->name, a->user, TimeWithOffsetText(a->at, a->utcOffsetSeconds), a->comment)});
+                    row->setToolTip(1, row->text(1));
+                }
+                if (!acked.empty())
+                    rule->setText(1, QStringLiteral("Raised, acknowledged"));
             }
             new QTreeWidgetItem(rule, {QStringLiteral("Time beyond"), DurationText(alarm.secondsBeyond)});
             new QTreeWidgetItem(rule, {QStringLiteral("Longest run beyond"), DurationText(alarm.longestSeconds)});

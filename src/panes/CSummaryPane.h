@@ -4,6 +4,10 @@
 #pragma once
 
 #include "logdata/LogAnalysis.h"
+#include "logdata/SignOff.h"
+
+#include <functional>
+#include <vector>
 
 #include <QString>
 #include <QWidget>
@@ -46,6 +50,18 @@ public:
     static QString RuleCaption(const AppData& data, const AlarmResult& alarm);
     // "Raised" or "Not raised"; when and how long go in the rows below.
     static QString RaisedText(const AlarmResult& alarm);
+    // "CH1 (C) above 8 for 60 min (cumulative), raised at 2024-03-01 01:50:00".
+    QString AlarmDescription(const AlarmResult& alarm) const;
+
+    // Where the acknowledgements of the open log's alarms come from; each is
+    // shown under its alarm. Asked only when an alarm was raised.
+    std::function<std::vector<AlarmAcknowledgement>()> acknowledgementsOf;
+    // The raised alarm of that index (in summary().alarms) is to be
+    // acknowledged, as its row's context menu asks.
+    void RequestAcknowledge(int alarmIndex) { emit acknowledgeRequested(alarmIndex); }
+
+signals:
+    void acknowledgeRequested(int alarmIndex);
 
 private:
     QTreeWidgetItem* AddGroup(const QString& caption);

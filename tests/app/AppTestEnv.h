@@ -128,6 +128,11 @@ public:
     // The folders asked to be shown on the desktop, and whether that works.
     QList<QUrl> shownFolders;
     bool folderShown = true;
+    // Sign Report... and Acknowledge...: fill in the name and the meaning or
+    // comment, and say whether the user went on. Unset: cancelled.
+    std::function<bool(QString& name, QString& meaning)> signatureChoice;
+    std::function<bool(QString& name, QString& comment)> acknowledgementChoice;
+    QStringList acknowledgementsAsked;  // the alarms as the dialog named them
 
     void ShowMessage(QWidget*, const QString& text) override { messages << text; }
     void RunProgressMessage(QWidget*, const QString& firstText) override { messages << firstText; }
@@ -158,6 +163,15 @@ public:
     {
         shownFolders << folder;
         return folderShown;
+    }
+    bool AskSignature(QWidget*, const QString&, const QString&, QString& name, QString& meaning) override
+    {
+        return signatureChoice && signatureChoice(name, meaning);
+    }
+    bool AskAcknowledgement(QWidget*, const QString& alarm, QString& name, QString& comment) override
+    {
+        acknowledgementsAsked << alarm;
+        return acknowledgementChoice && acknowledgementChoice(name, comment);
     }
 
 private:

@@ -15,8 +15,8 @@ using namespace cmd;
 // Enabled in every state.
 const std::set<int> Always = {Open,     SaveAs,      OpenLogFolder, Print,       PrintPreview,   PrintSetup, Exit,
                               FileList, About,       ContextHelp,   Compare,     ArchivePane,    ArchiveLocation,
-                              ReceivingStation};
-const std::set<int> WithRecords = {SaveExcel, SaveTxt, SaveBmp, SavePdf, SaveCsv, DataList, Query, Summary,
+                              ReceivingStation, AuditTrail};
+const std::set<int> WithRecords = {SaveExcel, SaveTxt, SaveBmp, SavePdf, SaveCsv, SignReport, DataList, Query, Summary,
                                    AlarmLimits, OriginalView};
 
 std::set<int> Join(std::initializer_list<std::set<int>> parts)

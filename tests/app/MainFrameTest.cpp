@@ -86,11 +86,11 @@ TEST_F(MainFrameTest, MenusInOrderWithTheirTexts)
     const QStringList titles = {"File(&F)", "Logger(&L)", "View(&V)", "Archive(&R)", "About(&A)"};
     const QList<QStringList> items = {
         {"Open(&O)...\tCtrl+O", "Save As(&S)", "Open Log &Folder", "-", "Save To &Excel...\tCtrl+E", "Save To &Txt...\tCtrl+T",
-         "Save To &BMP...\tCtrl+J", "Save To PDF...", "Save To CSV...", "-", "Print(&P)...\tCtrl+P",
+         "Save To &BMP...\tCtrl+J", "Save To PDF...", "Save To CSV...", "Sign Report...", "-", "Print(&P)...\tCtrl+P",
          "Print Preview(&V)", "Printer Setup(&R)...", "-", "File List", "-", "Exit(&X)\tCtrl+Q"},
         {"Connect(&C)", "Disconnect(&D)", "-", "Setup(&S)", "-", "Download(&L)", "Delete(&D)", "-",
          "Receiving Station(&R)..."},
-        {"File List(&F)", "Data List(&L)", "Query(&Q)", "Summary(&S)", "Archive(&R)", "-", "Alarm Rules(&A)...",
+        {"File List(&F)", "Data List(&L)", "Query(&Q)", "Summary(&S)", "Archive(&R)", "Audit Trail", "-", "Alarm Rules(&A)...",
          "Compare(&C)...", "-",
          "Original View(100%)"},
         {"Location..."},
