@@ -32,6 +32,9 @@ namespace {
 // for ever on a link that has stopped making progress for another reason.
 constexpr int LongestWaitMs = 60 * 60 * 1000;
 
+// The link's periods for this run; shorter only in the tests' build of the program.
+double linkTimerScale = 1.0;
+
 const char* const PortOptionUsage =
     "  --port DEVICE      the logger's device (/dev/ttyUSB0), or its number in\n"
     "                     `tessaview-cli ports`; without it, the only device listed there\n";
@@ -153,7 +156,6 @@ public:
     {
         transport.SetReceiver(&session);
         timers.SetCallback([this](int id) { session.OnLinkTimer(id); });
-        timers.SetScale(QtLinkTimers::ScaleFromEnvironment());  // 1 but in tests
         session.SetObserver(&outcomes);
         prompts.ports = &ports;
     }
@@ -230,7 +232,7 @@ public:
 
     AppData app;
     CSerialPort transport;
-    QtLinkTimers timers;
+    QtLinkTimers timers{linkTimerScale};
     ConsoleMessages messages;
     ConsolePanes panes;
     ConsolePrompts prompts;
@@ -271,6 +273,11 @@ void PrintSetup(const LoggerConfig& config)
 }
 
 }  // namespace
+
+void SetLinkTimerScale(double scale)
+{
+    linkTimerScale = scale;
+}
 
 int RunPorts(const QStringList& args)
 {

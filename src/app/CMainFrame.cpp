@@ -173,7 +173,8 @@ CMainFrame::CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent)
     panes_ = new PaneManager(*this, app_.data());
     archive_ = std::make_unique<ArchiveController>(app_.data().document, app_.data().programFolder, dialogs_, *this,
                                                    *this);
-    link_ = std::make_unique<LinkController>(app_.data(), app_.demoDevice(), *this, dialogs_, *panes_, *view_);
+    link_ = std::make_unique<LinkController>(app_.data(), app_.demoDevice(), app_.options().linkTimerScale, *this,
+                                              dialogs_, *panes_, *view_);
     report_ = std::make_unique<ReportPrinter>(app_.data().store, *panes_, &app_.data().limits);
     exports_ = std::make_unique<ChartExportCommands>(app_.data().document, *this, &app_.data().limits);
 
@@ -323,6 +324,9 @@ void CMainFrame::OnCommand(int id)
     if (link_->link().pausing() && CommandRules::IsLoggerCommand(id))
         return;
     emit commandRun(id);
+    for (const ExportCommand& save : ExportCommands)
+        if (save.command == id)
+            exports_->Export(save.kind);
     switch (id) {
     case cmd::New:
         app_.NewDocument();
@@ -352,21 +356,6 @@ void CMainFrame::OnCommand(int id)
         break;
     case cmd::PrintPreview:
         PreviewReport();
-        break;
-    case cmd::SaveTxt:
-        exports_->ExportTxt();
-        break;
-    case cmd::SaveExcel:
-        exports_->ExportExcel();
-        break;
-    case cmd::SaveBmp:
-        exports_->ExportBmp();
-        break;
-    case cmd::SaveCsv:
-        exports_->ExportCsv();
-        break;
-    case cmd::SavePdf:
-        exports_->ExportPdf();
         break;
     case cmd::OpenLogFolder:
         OpenLogFolder();

@@ -18,8 +18,8 @@
 #include "panes/CPropertiesPane.h"
 
 
-LinkController::LinkController(AppData& data, const QString& demoDevice, QWidget& window, IUserDialogs& dialogs,
-                               PaneManager& panes, CLoggerView& view)
+LinkController::LinkController(AppData& data, const QString& demoDevice, double timerScale, QWidget& window,
+                               IUserDialogs& dialogs, PaneManager& panes, CLoggerView& view)
     : data_(data), window_(window), dialogs_(dialogs), panes_(panes), view_(view)
 {
     progress_ = new CCommProgressDlg(&window_);
@@ -30,8 +30,7 @@ LinkController::LinkController(AppData& data, const QString& demoDevice, QWidget
         ports_ = std::make_unique<PortDirectory>();
     else
         ports_ = std::make_unique<DemoPortDirectory>(demoDevice);
-    windowTimers_ = std::make_unique<QtLinkTimers>();
-    windowTimers_->SetScale(QtLinkTimers::ScaleFromEnvironment());  // 1 but in tests
+    windowTimers_ = std::make_unique<QtLinkTimers>(timerScale);
     timers_ = std::make_unique<LinkTimerSwitch>(*windowTimers_);
     link_ = std::make_unique<LinkSession>(data_, *serial_, *timers_, *this, *this, *this, *ports_);
     link_->SetObserver(this);

@@ -30,8 +30,9 @@ class LinkController : public QObject,
 public:
     // window is the parent of the dialogs and of the progress window.
     // demoDevice, when set, is the one device offered (the demo logger).
-    LinkController(AppData& data, const QString& demoDevice, QWidget& window, IUserDialogs& dialogs,
-                   PaneManager& panes, CLoggerView& view);
+    // timerScale runs the link's periods shorter (tests only; 1 is real time).
+    LinkController(AppData& data, const QString& demoDevice, double timerScale, QWidget& window,
+                   IUserDialogs& dialogs, PaneManager& panes, CLoggerView& view);
     // The transport stops before the session it hands chunks to goes away.
     ~LinkController() override;
 

@@ -77,6 +77,31 @@ TEST_F(ChartCommandsTest, PathRulesOfTheExports)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
 
+// The Save To commands are the rows of the exports' table that the command
+// line's export also goes through: each row has its command, whose dialog
+// offers the row's filter and whose file follows the row's extension rule.
+TEST_F(ChartCommandsTest, EverySaveToCommandIsARowOfTheExportsTable)
+{
+    Start();
+    LoadLog(2, 5);
+    ASSERT_EQ(std::size(ExportCommands), ExportFormats().size());
+    for (const ExportFormat& format : ExportFormats()) {
+        const ExportCommand* save = nullptr;
+        for (const ExportCommand& c : ExportCommands)
+            if (c.kind == format.kind)
+                save = &c;
+        ASSERT_NE(save, nullptr) << format.option;
+        const QString chosen = file(QStringLiteral("table") + QLatin1String(format.option + 2));
+        Export(save->command, chosen);
+        ASSERT_FALSE(filters.isEmpty());
+        EXPECT_EQ(filters.last(), QLatin1String(format.filter));
+        const QString written = format.pathFor(chosen);
+        EXPECT_TRUE(written.endsWith(QLatin1String(format.extension))) << written.toStdString();
+        EXPECT_TRUE(QFileInfo(written).isFile()) << written.toStdString();
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(ChartCommandsTest, CancelledSaveDialogWritesNothing)
 {
     Start();

@@ -70,7 +70,6 @@ protected:
         logger.Stop();
         answerer.reset();
         qunsetenv("TESSAVIEW_PORTS");
-        qunsetenv("TESSAVIEW_LINK_TIMER_SCALE");
     }
 
     void StartLogger(const QStringList& faults = {})
@@ -86,13 +85,10 @@ protected:
         // The link's time-outs and pauses at half their length, unless the
         // test needs them as a logger sees them; the link's own end-to-end
         // tests cover the real periods.
-        if (realPeriods)
-            qunsetenv("TESSAVIEW_LINK_TIMER_SCALE");
-        else
-            qputenv("TESSAVIEW_LINK_TIMER_SCALE", "0.5");
         app = std::make_unique<CLoggerApp>(&dialogs);
         apptest::ArchiveOfferMade(home.path());
         CLoggerApp::Options o;
+        o.linkTimerScale = realPeriods ? 1.0 : 0.5;
         o.home = programHome.isEmpty() ? home.path() : programHome;
         if (show)
             o.size = QSize(1200, 800);

@@ -421,9 +421,8 @@ protected:
         QProcess cli;
         QProcessEnvironment env = ChildEnvironment({});
         env.insert(QStringLiteral("TESSAVIEW_PORTS"), sim.device());
-        env.insert(QStringLiteral("TESSAVIEW_LINK_TIMER_SCALE"), QStringLiteral("0.5"));
         cli.setProcessEnvironment(env);
-        cli.start(QString::fromLocal8Bit(testpaths::cli()),
+        cli.start(QString::fromLocal8Bit(testpaths::cliHalfPeriods()),
                   QStringList{QStringLiteral("download"), QStringLiteral("--port"), sim.device(),
                               QStringLiteral("--folder"), folder.path()} + extra);
         CliRun run;

@@ -59,21 +59,27 @@ protected:
         app.programFolder = folder.path() + QLatin1Char('/');
         ASSERT_TRUE(QDir().mkpath(app.logFolder()));
         transport.SetReceiver(&session);
-        timers.SetCallback([this](int id) { session.OnLinkTimer(id); });
     }
 
     void TearDown() override
     {
         transport.SetReceiver(nullptr);
-        timers.SetCallback({});
     }
 
     // The link's periods at half their length: for the runs that only wait
-    // for a time-out or the end of a stream.
+    // for a time-out or the end of a stream. Chosen before the first command.
     void UseHalfPeriods()
     {
-        timers.SetScale(0.5);
+        timers.inUse = &halfTimers;
     }
+
+    // Hands the session's timers to the real-period or the half-period set.
+    struct ChosenTimers : ILinkTimers {
+        explicit ChosenTimers(ILinkTimers* first) : inUse(first) {}
+        void StartTimer(int id, int milliseconds) override { inUse->StartTimer(id, milliseconds); }
+        void StopTimer(int id) override { inUse->StopTimer(id); }
+        ILinkTimers* inUse;
+    };
 
     void StartSimulator(const QStringList& args)
     {
@@ -108,7 +114,9 @@ protected:
     QTemporaryDir folder;
     AppData app;
     CSerialPort transport;
-    QtLinkTimers timers;
+    QtLinkTimers realTimers{1.0, [this](int id) { session.OnLinkTimer(id); }};
+    QtLinkTimers halfTimers{0.5, [this](int id) { session.OnLinkTimer(id); }};
+    ChosenTimers timers{&realTimers};
     fakelink::RecordingMessageSink messages;
     fakelink::FakePaneActions panes;
     fakelink::RecordingPrompts prompts;
