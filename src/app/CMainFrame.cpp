@@ -170,11 +170,12 @@ CMainFrame::CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent)
     CreateStatusBar();
     view_ = CreateView();
     setCentralWidget(view_);
-    panes_ = new PaneManager(*this, app_.data());
+    link_ = std::make_unique<LinkController>(app_.data(), app_.demoDevice(), app_.options().linkTimerScale, *this,
+                                              dialogs_, *view_);
+    panes_ = new PaneManager(*this, app_.data(), link_->link().config());
+    link_->AttachPanes(*panes_);
     archive_ = std::make_unique<ArchiveController>(app_.data().document, app_.data().programFolder, dialogs_, *this,
                                                    *this);
-    link_ = std::make_unique<LinkController>(app_.data(), app_.demoDevice(), app_.options().linkTimerScale, *this,
-                                              dialogs_, *panes_, *view_);
     report_ = std::make_unique<ReportPrinter>(app_.data().store, *panes_, &app_.data().limits);
     exports_ = std::make_unique<ChartExportCommands>(app_.data().document, *this, &app_.data().limits);
 
@@ -363,10 +364,10 @@ void CMainFrame::OnCommand(int id)
     case cmd::Connect:
         // A new connection empties the chart: an unsaved download is asked about first.
         if (app_.doc().MayCloseOpenLog())
-            link_->Run(&LinkSession::Connect);
+            link_->Run(LinkController::Command::Connect);
         break;
     case cmd::Disconnect:
-        link_->Run(&LinkSession::Disconnect);
+        link_->Run(LinkController::Command::Disconnect);
         break;
     case cmd::Setup:
         ShowOnlyPane(pane::Setup);
@@ -376,10 +377,10 @@ void CMainFrame::OnCommand(int id)
         // asked about first. Returns once the user has closed the message
         // dialog of the download.
         if (app_.doc().MayCloseOpenLog())
-            link_->Run(&LinkSession::Download);
+            link_->Run(LinkController::Command::Download);
         break;
     case cmd::DeleteAll:
-        link_->Run(&LinkSession::EraseAll);
+        link_->Run(LinkController::Command::EraseAll);
         break;
     case cmd::FileList:
         ShowOnlyPane(pane::FileList);

@@ -48,7 +48,8 @@ int PaneIdOf(int code)
 
 }  // namespace
 
-PaneManager::PaneManager(QMainWindow& window, AppData& data) : QObject(&window), window_(window), data_(data)
+PaneManager::PaneManager(QMainWindow& window, AppData& data, LoggerConfig& config)
+    : QObject(&window), window_(window), data_(data), config_(config)
 {
     for (const PaneInfo& info : Panes) {
         auto* dock = new QDockWidget(QString::fromLatin1(info.title), &window_);
@@ -107,7 +108,7 @@ QWidget* PaneManager::AttachPaneWindow(int paneId)
         w = list;
         break;
     }
-    case pane::SetupId: w = new CPropertiesPane(data_, dock); break;
+    case pane::SetupId: w = new CPropertiesPane(config_, dock); break;
     case pane::SummaryId: w = new CSummaryPane(data_, dock); break;
     case pane::QueryId: w = new CDatePickerDlg(data_, dock); break;
     case pane::ArchiveId: w = new CArchivePane(dock); break;

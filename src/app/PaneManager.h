@@ -9,6 +9,7 @@
 #include <QObject>
 
 struct AppData;
+struct LoggerConfig;
 class CPropertiesPane;
 class QDockWidget;
 class QMainWindow;
@@ -18,7 +19,7 @@ class PaneManager : public QObject, public IReportPanes {
     Q_OBJECT
 public:
     // Makes the docks in window; only the File List pane shows at first.
-    PaneManager(QMainWindow& window, AppData& data);
+    PaneManager(QMainWindow& window, AppData& data, LoggerConfig& config);
 
     // Panes: 1 File List, 2 Setup, 3 Data List, 4 Query, 5 Summary, 6 Archive (pane::Code).
     void ShowOnlyPane(int paneCode);
@@ -61,6 +62,7 @@ private:
 
     QMainWindow& window_;
     AppData& data_;
+    LoggerConfig& config_;
     QHash<int, QDockWidget*> docks_;
     int currentPane_ = 1;
 };

@@ -2,7 +2,7 @@
 #include "panes/CFileListPane.h"
 
 #include "link/AppData.h"
-#include "link/LinkInterfaces.h"
+#include "link/MessageSink.h"
 #include "logdata/LogFolder.h"
 #include "panes/CRenameDlg.h"
 

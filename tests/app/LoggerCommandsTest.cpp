@@ -129,7 +129,7 @@ protected:
 
     CPropertiesPane& setup() { return *frame->setupPane(); }
     PropertyGrid& grid() { return *setup().grid(); }
-    LoggerConfig& config() { return app->data().config; }
+    LoggerConfig& config() { return frame->link().config(); }
     bool Enabled(int id) const { return frame->action(id)->isEnabled(); }
     bool ProgressShown() const { return frame->progressWindow()->isVisible(); }
     std::string Texts() const { return answerer->texts().join(QStringLiteral(" | ")).toStdString(); }

@@ -1,6 +1,6 @@
 // The file list pane: the tree, opening, the context-menu rule, rename and delete.
 #include "link/AppData.h"
-#include "link/LinkInterfaces.h"
+#include "link/MessageSink.h"
 #include "logdata/LogFolder.h"
 #include "panes/CFileListPane.h"
 #include "panes/CRenameDlg.h"
