@@ -911,6 +911,52 @@ TEST_F(LinkSessionTest, StateChangesAreNoticedOncePerChange)
     }
 }
 
+// The one state the session keeps, and what connected() and activeCommand()
+// read from it, along a connection's life.
+TEST_F(LinkSessionTest, OneStateAlongAConnectionsLife)
+{
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        LinkState state;
+        bool connected;
+        char active;
+    };
+    const Step steps[] = {
+        {"fresh", [] {}, LinkState::Idle, false, LinkSession::NoCommand},
+        {"connect", [&] { session.Connect(); }, LinkState::Identifying, false, LinkSession::NoCommand},
+        {"identified", [&] { transport.Receive(fakelink::IdentifyAnswer({})); }, LinkState::Connected, true,
+         LinkSession::NoCommand},
+        {"read setup", [&] { session.ReadSetup(); }, LinkState::Exchanging, true, LinkSession::NoCommand},
+        {"setup read", [&] { transport.Receive(fakelink::SetupAnswer({})); }, LinkState::Connected, true,
+         LinkSession::NoCommand},
+        {"erase", [&] { session.EraseAll(); }, LinkState::Erasing, true, LinkSession::Erasing},
+        // Download stays disabled after an erase that was not answered.
+        {"erase times out", [&] { timers.Fire(LinkSession::EraseTimer); }, LinkState::Erasing, true,
+         LinkSession::Erasing},
+        {"set clock", [&] { session.SetClock(); }, LinkState::Exchanging, true, LinkSession::NoCommand},
+        {"clock set", [&] { transport.Receive(fakelink::StatusAnswer('\\', 1)); }, LinkState::Connected, true,
+         LinkSession::NoCommand},
+        {"download", [&] { session.Download(); }, LinkState::Downloading, true, LinkSession::Downloading},
+        {"stream over", [&] { timers.Fire(LinkSession::DownloadTimer); }, LinkState::Connected, true,
+         LinkSession::NoCommand},
+        // During the pause the link still reads as it was.
+        {"disconnect", [&] { session.Disconnect(); }, LinkState::Pausing, true, LinkSession::NoCommand},
+        {"pause over", [&] { timers.Fire(LinkSession::DisconnectPauseTimer); }, LinkState::Idle, false,
+         LinkSession::NoCommand},
+        {"connect again", [&] { session.Connect(); }, LinkState::Identifying, false, LinkSession::NoCommand},
+        {"refused", [&] { transport.Receive(fakelink::IdentifyAnswer({}, 0)); }, LinkState::Idle, false,
+         LinkSession::NoCommand},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(session.state(), step.state) << step.what;
+        EXPECT_EQ(session.connected(), step.connected) << step.what;
+        EXPECT_EQ(session.activeCommand(), step.active) << step.what;
+        EXPECT_EQ(session.pausing(), step.state == LinkState::Pausing) << step.what;
+    }
+}
+
 // The window's enabling follows a change before the message it brings is
 // shown (the message is modal and the window paints meanwhile).
 TEST_F(LinkSessionTest, StateIsNoticedBeforeTheMessage)
