@@ -4,7 +4,7 @@
 
 #include "app/CLoggerDoc.h"
 #include "app/LoggerSettings.h"
-#include "link/AppData.h"
+#include "app/AppData.h"
 
 #include <QSize>
 #include <QString>

@@ -9,7 +9,7 @@
 #include "app/LinkTimerSwitch.h"
 #include "app/PaneManager.h"
 #include "app/UserDialogs.h"
-#include "link/AppData.h"
+#include "app/AppData.h"
 #include "link/CSerialPort.h"
 #include "link/LinkSession.h"
 #include "link/PortDirectory.h"

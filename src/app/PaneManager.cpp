@@ -1,6 +1,7 @@
 // The docking panes of the main window.
 #include "app/PaneManager.h"
 
+#include "app/AppData.h"
 #include "app/Commands.h"
 #include "panes/CArchivePane.h"
 #include "panes/CDataListPane.h"
@@ -100,17 +101,17 @@ QWidget* PaneManager::AttachPaneWindow(int paneId)
         return dock->widget();
     QWidget* w = nullptr;
     switch (paneId) {
-    case pane::FileListId: w = new CFileListPane(data_, dock); break;
+    case pane::FileListId: w = new CFileListPane(data_.programFolder, dock); break;
     case pane::DataListId: {
         // It follows the open log from now on; until now it has seen nothing of it.
-        auto* list = new CDataListPane(data_, dock);
+        auto* list = new CDataListPane(data_.document, data_.limits, dock);
         list->FillRecordList();
         w = list;
         break;
     }
     case pane::SetupId: w = new CPropertiesPane(config_, dock); break;
-    case pane::SummaryId: w = new CSummaryPane(data_, dock); break;
-    case pane::QueryId: w = new CDatePickerDlg(data_, dock); break;
+    case pane::SummaryId: w = new CSummaryPane(data_.store, data_.limits, dock); break;
+    case pane::QueryId: w = new CDatePickerDlg(data_.store, dock); break;
     case pane::ArchiveId: w = new CArchivePane(dock); break;
     default: return nullptr;
     }

@@ -4,7 +4,7 @@
 
 #include "app/CLoggerDoc.h"
 #include "app/Commands.h"
-#include "link/AppData.h"
+#include "app/AppData.h"
 #include "logdata/LogFile.h"
 #include "support/StoreFixtures.h"
 
