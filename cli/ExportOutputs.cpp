@@ -63,6 +63,7 @@ bool WriteExportOutput(const QString& option, const QString& path, LogStore& sto
         PrintLine(QStringLiteral("Saved %1 records to %2").arg(store.recordCount).arg(shown));
         return true;
     }
+    store.EnsureStatistics();
     const ExportFormat* found = ExportFormatForOption(option);
     const ExportFormat& format = found ? *found : ExportFormatOf(ExportKind::Pdf);
     // The picture and the report draw the limits as the window's do.

@@ -176,7 +176,7 @@ CMainFrame::CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent)
     link_->AttachPanes(*panes_);
     archive_ = std::make_unique<ArchiveController>(app_.data().document, app_.data().programFolder, dialogs_, *this,
                                                    *this);
-    report_ = std::make_unique<ReportPrinter>(app_.data().store, *panes_, &app_.data().limits);
+    report_ = std::make_unique<ReportPrinter>(app_.data().document, *panes_, &app_.data().limits);
     exports_ = std::make_unique<ChartExportCommands>(app_.data().document, *this, &app_.data().limits);
 
     connect(bars_, &CommandBars::commandTriggered, this, &CMainFrame::OnCommand);

@@ -17,6 +17,8 @@ QString ChartExportCommands::Export(ExportKind kind)
     if (chosen.isEmpty())
         return {};
     const QString path = format.pathFor(chosen);
+    // Statistics left for the first drawing are brought up to date by the document.
+    document_.EnsureStatistics();
     ExportSource source{document_.store(), limits_ ? &limits_->get() : nullptr, document_.scope(), {}, {}};
     // Drawn with the window's geometry and font, so the file shows what the
     // screen shows.

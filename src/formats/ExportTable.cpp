@@ -34,7 +34,6 @@ WriteResult writeExcel(const QString& path, ExportSource& source)
 WriteResult writeBmp(const QString& path, ExportSource& source)
 {
     const QSize size = source.pictureSize;
-    source.store.EnsureStatistics();
     const QImage image = RenderChartImage(source.store, size, source.font, QImage::Format_RGB555, source.limits);
     if (image.isNull() && !size.isEmpty())
         return WriteResult{false,

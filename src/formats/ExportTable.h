@@ -18,10 +18,11 @@ class LogStore;
 enum class ExportKind { Txt, Csv, Excel, Bmp, Pdf };
 
 // What an export writes from: the records as they stand (a zoomed or queried
-// log exports only its narrowed records) and, for the chart and the report,
-// how they are drawn.
+// log exports only its narrowed records), with their statistics up to date
+// (the caller runs EnsureStatistics), and, for the chart and the report, how
+// they are drawn.
 struct ExportSource {
-    LogStore& store;
+    const LogStore& store;
     // The alarm limits the picture draws and the report lists; none when null.
     const LogLimits* limits = nullptr;
     // Which part of the log the records are (the report says so).

@@ -44,9 +44,9 @@ QString ReportDurationText(int64_t seconds);
 // and lines for "Reviewed by" and "Date". Each page ends with the log's file
 // name and "Page N of M". The PDF's title is the log's file name. False when
 // the PDF cannot be completed.
-bool WritePdfReport(QIODevice& device, LogStore& store, const LogLimits& limits, const QDateTime& madeAt,
+bool WritePdfReport(QIODevice& device, const LogStore& store, const LogLimits& limits, const QDateTime& madeAt,
                     const RecordScope& scope = {});
 
 // Writes the report to path, replacing the old file only once it is complete.
-WriteResult ExportPdfReport(const QString& path, LogStore& store, const LogLimits& limits,
+WriteResult ExportPdfReport(const QString& path, const LogStore& store, const LogLimits& limits,
                             const QDateTime& madeAt = QDateTime::currentDateTime(), const RecordScope& scope = {});
