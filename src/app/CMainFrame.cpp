@@ -75,14 +75,14 @@ constexpr StatusPaneInfo StatusPanes[CMainFrame::StatusPaneCount] = {
 // longest unit text; a file may give any channel any kind.
 QString WidestReadoutText(int index, const QFontMetrics& metrics)
 {
-    if (index == 4) {
+    if (index == status::Time) {
         QChar digit = QLatin1Char('0');
         for (char d = '1'; d <= '9'; ++d)
             if (metrics.horizontalAdvance(QLatin1Char(d)) > metrics.horizontalAdvance(digit))
                 digit = QLatin1Char(d);
         return QStringLiteral(" %1%1%1%1-%1%1-%1%1 %1%1:%1%1:%1%1").arg(digit);
     }
-    if (index != 6 && index != 8 && index != 10)
+    if (index != status::Channel1 && index != status::Channel2 && index != status::Channel3)
         return {};
     QString widest;
     for (int kind = 0; kind <= 8; ++kind) {
@@ -130,13 +130,13 @@ private:
         const StatusPaneInfo& info = StatusPanes[index_];
         if (info.icon)
             return info.width;
-        if (index_ == 0 || info.width == 0)
+        if (index_ == status::Message || info.width == 0)
             return 0;
         constexpr int paddingPx = 8;
         int text = fontMetrics().horizontalAdvance(QString::fromLatin1(info.text));
-        if (index_ == 2)
+        if (index_ == status::Connection)
             text = std::max(text, fontMetrics().horizontalAdvance(QStringLiteral("Connected")));
-        if (index_ == 4)
+        if (index_ == status::Time)
             text = fontMetrics().horizontalAdvance(WidestReadoutText(index_, fontMetrics()));
         return text + paddingPx;
     }
@@ -182,7 +182,7 @@ CMainFrame::CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent)
     connect(bars_, &CommandBars::commandTriggered, this, &CMainFrame::OnCommand);
     connect(bars_, &CommandBars::recentFileTriggered, this, [this](const QString& path) { app_.OpenDocumentFile(path); });
     connect(bars_, &CommandBars::focusCycleRequested, this, &CMainFrame::FocusNextPane);
-    connect(bars_, &CommandBars::connectionTextChanged, this, [this](const QString& text) { setPaneText(2, text); });
+    connect(bars_, &CommandBars::connectionTextChanged, this, [this](const QString& text) { setPaneText(status::Connection, text); });
     connect(panes_, &PaneManager::paneAttached, this, &CMainFrame::PaneAttached);
     // The window of the File List pane is made with the docks.
     if (QWidget* list = panes_->paneWindow(pane::FileListId))
@@ -254,11 +254,6 @@ QList<QToolBar*> CMainFrame::toolBars() const { return bars_->toolBars(); }
 void CMainFrame::UpdateCommandUI() { bars_->UpdateCommandUI(); }
 void CMainFrame::RebuildRecentMenu() { bars_->RebuildRecentMenu(app_.recentFiles()); }
 
-LinkSession& CMainFrame::link() const { return link_->link(); }
-IPortDirectory& CMainFrame::portDirectory() const { return link_->portDirectory(); }
-void CMainFrame::UseLinkTimers(ILinkTimers* timers) { link_->UseLinkTimers(timers); }
-CCommProgressDlg* CMainFrame::progressWindow() const { return link_->progressWindow(); }
-
 CommandState CMainFrame::commandState() const
 {
     CommandState s;
@@ -301,10 +296,10 @@ CLoggerView* CMainFrame::CreateView()
             [this](const QString& t) { app_.doc().SetTitle(t); });
     connect(view, &CLoggerView::readoutChanged, this,
             [this](const QString& time, const QString& ch1, const QString& ch2, const QString& ch3) {
-                setPaneText(4, time);
-                setPaneText(6, ch1);
-                setPaneText(8, ch2);
-                setPaneText(10, ch3);
+                setPaneText(status::Time, time);
+                setPaneText(status::Channel1, ch1);
+                setPaneText(status::Channel2, ch2);
+                setPaneText(status::Channel3, ch3);
             });
     connect(view, &CLoggerView::reloadRequested, this, &CMainFrame::ReloadWholeLog);
     // The view and the record list follow every change of the open log by
@@ -596,7 +591,7 @@ bool CMainFrame::event(QEvent* e)
     if (e->type() == QEvent::StatusTip) {
         // Prompts show in the message pane; an empty tip brings back the idle text.
         const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
-        setPaneText(0, tip.isEmpty() ? QString::fromLatin1(IdleStatusText) : tip);
+        setPaneText(status::Message, tip.isEmpty() ? QString::fromLatin1(IdleStatusText) : tip);
         return true;
     }
     return QMainWindow::event(e);

@@ -46,7 +46,7 @@ public:
     // Writes Logger.ini once the window is gone, as the program's last step.
     ~CMainFrame() override;
 
-    static constexpr int StatusPaneCount = 12;
+    static constexpr int StatusPaneCount = status::PaneCount;
     static constexpr const char* IdleStatusText = "For Help, press F1";
 
     // The parts.
@@ -81,7 +81,7 @@ public:
     // The recent-file entries of the File menu changed.
     void RebuildRecentMenu();
 
-    // Status bar panes by position; other parts write the chart read-out here.
+    // Status bar panes (status::Pane); other parts write the chart read-out here.
     void setPaneText(int index, const QString& text);
     QString paneText(int index) const;
     QLabel* statusPane(int index) const;
@@ -89,12 +89,6 @@ public:
     // widest text; 0 for the stretching pane. A window too narrow for every
     // pane gives them less, never drawing one over another.
     static int StatusPaneWidth(int index, const QFontMetrics& metrics);
-
-    // The logger link (LinkController).
-    LinkSession& link() const;
-    IPortDirectory& portDirectory() const;
-    void UseLinkTimers(ILinkTimers* timers);
-    CCommProgressDlg* progressWindow() const;
 
     // The Summary pane analyses the shown records again (when it exists).
     void RefreshSummary();

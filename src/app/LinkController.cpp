@@ -67,6 +67,11 @@ LinkController::~LinkController()
     presenter_.reset();
 }
 
+CCommProgressDlg* LinkController::progressWindow() const
+{
+    return progress_;
+}
+
 void LinkController::UseLinkTimers(ILinkTimers* timers)
 {
     timers_->Use(timers);

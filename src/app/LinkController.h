@@ -42,7 +42,7 @@ public:
 
     LinkSession& link() const { return *link_; }
     IPortDirectory& portDirectory() const { return *ports_; }
-    CCommProgressDlg* progressWindow() const { return progress_; }
+    CCommProgressDlg* progressWindow() const;
     // Hands the link's timers to a replacement (tests drive the time-outs by
     // hand); nullptr goes back to the window timers.
     void UseLinkTimers(ILinkTimers* timers);

@@ -7,6 +7,7 @@
 #include "app/CLoggerApp.h"
 #include "app/CLoggerView.h"
 #include "app/CMainFrame.h"
+#include "app/LinkController.h"
 #include "app/UserDialogs.h"
 #include "logdata/LogFile.h"
 #include "logdata/LogFolder.h"
