@@ -5,7 +5,7 @@
 #include "app/UserDialogs.h"
 #include "archive/PendingLogs.h"
 #include "archive/SeriesExcursions.h"
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 #include "logdata/LogDocument.h"
 #include "logdata/LogFolder.h"
 #include "logdata/LogStore.h"

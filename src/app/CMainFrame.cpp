@@ -15,7 +15,7 @@
 #include "app/UserDialogs.h"
 #include "link/LinkSession.h"
 #include "logdata/DateQuery.h"
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 #include "logdata/LogFile.h"
 #include "logdata/LogFolder.h"
 #include "logdata/SettingsFile.h"

@@ -3,7 +3,7 @@
 #include "app/ChartExportCommands.h"
 
 #include "logdata/LogDocument.h"
-#include "logdata/OpenLogLimits.h"
+#include "logdata/limits/OpenLogLimits.h"
 
 ChartExportCommands::ChartExportCommands(LogDocument& document, IExportHost& host, const OpenLogLimits* limits)
     : document_(document), host_(host), limits_(limits)

@@ -14,7 +14,7 @@
 #include "link/LinkSession.h"
 #include "link/PortDirectory.h"
 #include "link/QtLinkTimers.h"
-#include "link/ThresholdLimits.h"
+#include "logdata/limits/ThresholdLimits.h"
 #include "panes/CPropertiesPane.h"
 
 
@@ -151,7 +151,7 @@ void LinkController::ShowSetupPane()
 {
     // A logger has just answered: its thresholds become its alarm limits
     // unless the user chose others for it.
-    if (AdoptThresholdsAsLimits(link_->config()))
+    if (AdoptThresholdsAsLimits(link_->config().thresholds()))
         emit limitsChanged();
     if (panes_)
         panes_->ShowOnlyPane(pane::Setup);

@@ -4,7 +4,7 @@
 
 #include "logdata/LogDocument.h"
 #include "logdata/LogStore.h"
-#include "logdata/OpenLogLimits.h"
+#include "logdata/limits/OpenLogLimits.h"
 
 #include <QDir>
 #include <QPainter>

@@ -3,7 +3,7 @@
 
 #include "logdata/LogDocument.h"
 #include "logdata/LogStore.h"
-#include "logdata/OpenLogLimits.h"
+#include "logdata/limits/OpenLogLimits.h"
 #include "logdata/LogDocument.h"
 #include "panes/RecordTableModel.h"
 

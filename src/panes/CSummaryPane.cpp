@@ -3,7 +3,7 @@
 
 #include "formats/PdfReport.h"
 #include "logdata/LogStore.h"
-#include "logdata/OpenLogLimits.h"
+#include "logdata/limits/OpenLogLimits.h"
 #include "logdata/LogStore.h"
 
 #include <QColor>

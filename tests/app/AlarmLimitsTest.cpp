@@ -13,7 +13,7 @@
 #include "chart/DrawChart.h"
 #include "formats/BmpWriter.h"
 #include "link/LinkSession.h"
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 #include "panes/CDataListPane.h"
 #include "panes/CDatePickerDlg.h"
 #include "panes/CSummaryPane.h"

@@ -2,7 +2,7 @@
 // both engines: what they print and exit with, two at once, and one killed
 // half-way.
 #include "archive/Archive.h"
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 #include "logdata/LogFile.h"
 #include "logdata/LogStore.h"
 #include "support/ArchiveTestSupport.h"

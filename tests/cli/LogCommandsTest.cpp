@@ -1,7 +1,7 @@
 // tessaview-cli's dispatcher and its info and export subcommands, run as a program.
 #include "formats/ExportTable.h"
 #include "logdata/DateQuery.h"
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 #include "logdata/LogFile.h"
 #include "logdata/LogStore.h"
 #include "support/SmallDisk.h"

@@ -5,7 +5,7 @@
 #include "logdata/LogDocument.h"
 #include "logdata/LogFolder.h"
 #include "logdata/LogStore.h"
-#include "logdata/OpenLogLimits.h"
+#include "logdata/limits/OpenLogLimits.h"
 
 #include <QString>
 
