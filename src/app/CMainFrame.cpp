@@ -238,13 +238,13 @@ void CMainFrame::KeepSettings()
 
 // ---------------------------------------------------------------- parts
 
-void CMainFrame::ShowOnlyPane(int pane) { panes_->ShowOnlyPane(pane); }
+void CMainFrame::ShowOnlyPane(pane::Code pane) { panes_->ShowOnlyPane(pane); }
 void CMainFrame::CloseAllPanes() { panes_->CloseAllPanes(); }
 void CMainFrame::RestoreCurrentPane() { panes_->RestoreCurrentPane(); }
-int CMainFrame::currentPane() const { return panes_->currentPane(); }
-bool CMainFrame::IsPaneOpen(int paneId) const { return panes_->IsPaneOpen(paneId); }
-QDockWidget* CMainFrame::paneDock(int paneId) const { return panes_->paneDock(paneId); }
-QWidget* CMainFrame::paneWindow(int paneId) const { return panes_->paneWindow(paneId); }
+pane::Code CMainFrame::currentPane() const { return panes_->currentPane(); }
+bool CMainFrame::IsPaneOpen(pane::Id paneId) const { return panes_->IsPaneOpen(paneId); }
+QDockWidget* CMainFrame::paneDock(pane::Id paneId) const { return panes_->paneDock(paneId); }
+QWidget* CMainFrame::paneWindow(pane::Id paneId) const { return panes_->paneWindow(paneId); }
 CPropertiesPane* CMainFrame::setupPane() { return panes_->setupPane(); }
 void CMainFrame::FocusNextPane(bool forward) { panes_->FocusNextPane(forward, view_); }
 void CMainFrame::RefreshSummary() { panes_->RefreshSummary(); }

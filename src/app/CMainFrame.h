@@ -57,13 +57,13 @@ public:
     IUserDialogs& dialogs() const { return dialogs_; }
 
     // Panes (PaneManager): 1 File List, 2 Setup, 3 Data List, 4 Query (pane::Code).
-    void ShowOnlyPane(int pane) override;
+    void ShowOnlyPane(pane::Code pane) override;
     void CloseAllPanes() override;
     void RestoreCurrentPane();
-    int currentPane() const;
-    bool IsPaneOpen(int paneId) const;
-    QDockWidget* paneDock(int paneId) const;
-    QWidget* paneWindow(int paneId) const;
+    pane::Code currentPane() const;
+    bool IsPaneOpen(pane::Id paneId) const;
+    QDockWidget* paneDock(pane::Id paneId) const;
+    QWidget* paneWindow(pane::Id paneId) const;
     CPropertiesPane* setupPane();
     // Moves the keyboard focus to the next or previous open pane or the view.
     void FocusNextPane(bool forward);

@@ -19,7 +19,7 @@
 namespace {
 
 struct PaneInfo {
-    int id;
+    pane::Id id;
     const char* title;
     int width;
 };
@@ -75,18 +75,18 @@ PaneManager::PaneManager(QMainWindow& window, AppData& data, LoggerConfig& confi
     window_.resizeDocks({docks_.value(pane::FileListId)}, {256}, Qt::Horizontal);
 }
 
-QDockWidget* PaneManager::paneDock(int paneId) const
+QDockWidget* PaneManager::paneDock(pane::Id paneId) const
 {
     return docks_.value(paneId);
 }
 
-QWidget* PaneManager::paneWindow(int paneId) const
+QWidget* PaneManager::paneWindow(pane::Id paneId) const
 {
     QDockWidget* d = docks_.value(paneId);
     return d ? d->widget() : nullptr;
 }
 
-bool PaneManager::IsPaneOpen(int paneId) const
+bool PaneManager::IsPaneOpen(pane::Id paneId) const
 {
     QDockWidget* d = docks_.value(paneId);
     return d && !d->isHidden();
@@ -189,7 +189,7 @@ void PaneManager::CloseAllPanes()
         d->hide();
 }
 
-void PaneManager::ShowOnlyPane(int paneCode)
+void PaneManager::ShowOnlyPane(pane::Code paneCode)
 {
     const int id = PaneIdOf(paneCode);
     if (!id)

@@ -3,6 +3,7 @@
 // which one is current, and the keyboard focus cycling through them.
 #pragma once
 
+#include "app/Commands.h"
 #include "app/ReportPrinter.h"
 
 #include <QHash>
@@ -22,18 +23,18 @@ public:
     PaneManager(QMainWindow& window, AppData& data, LoggerConfig& config);
 
     // Panes: 1 File List, 2 Setup, 3 Data List, 4 Query, 5 Summary, 6 Archive (pane::Code).
-    void ShowOnlyPane(int paneCode);
+    void ShowOnlyPane(pane::Code paneCode);
     // IReportPanes: shows the pane named by currentPane again, leaving the
     // others as they are; closes every pane.
     void RestoreCurrentPane() override;
     void CloseAllPanes() override;
-    int currentPane() const { return currentPane_; }
+    pane::Code currentPane() const { return currentPane_; }
 
     // Whether the pane with the given title id (pane::Id) is open.
-    bool IsPaneOpen(int paneId) const;
-    QDockWidget* paneDock(int paneId) const;
+    bool IsPaneOpen(pane::Id paneId) const;
+    QDockWidget* paneDock(pane::Id paneId) const;
     // The window shown in a pane, or nullptr before it was first shown.
-    QWidget* paneWindow(int paneId) const;
+    QWidget* paneWindow(pane::Id paneId) const;
     // Makes the pane's window the first time it is needed (announced by
     // paneAttached); returns it.
     QWidget* AttachPaneWindow(int paneId);
@@ -64,5 +65,5 @@ private:
     AppData& data_;
     LoggerConfig& config_;
     QHash<int, QDockWidget*> docks_;
-    int currentPane_ = 1;
+    pane::Code currentPane_ = pane::FileList;
 };

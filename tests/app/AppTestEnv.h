@@ -92,7 +92,7 @@ inline bool PseudoTerminalAvailable()
 inline std::vector<int> OpenPanes(const CMainFrame& frame)
 {
     std::vector<int> open;
-    for (int id : {144, 4000, 4001, 132})
+    for (pane::Id id : {pane::QueryId, pane::DataListId, pane::SetupId, pane::FileListId})
         if (frame.IsPaneOpen(id))
             open.push_back(id);
     return open;

@@ -323,9 +323,10 @@ TEST_F(MainFrameTest, OnlyFileListOpenAfterStart)
     EXPECT_EQ(OpenPanes(), std::vector<int>{pane::FileListId});
     EXPECT_EQ(frame->currentPane(), pane::FileList);
     const struct {
-        int id;
+        pane::Id id;
         const char* title;
-    } titles[] = {{144, "Query"}, {4000, "Data List"}, {4001, "Setup"}, {132, "File List"}};
+    } titles[] = {{pane::QueryId, "Query"}, {pane::DataListId, "Data List"}, {pane::SetupId, "Setup"},
+                  {pane::FileListId, "File List"}};
     for (const auto& t : titles) {
         ASSERT_NE(frame->paneDock(t.id), nullptr);
         EXPECT_EQ(frame->paneDock(t.id)->windowTitle(), QString::fromLatin1(t.title));
@@ -353,8 +354,8 @@ TEST_F(MainFrameTest, ViewCommandsShowOnlyTheirPane)
     OpenSampleFromFileList(2, 30);
     const struct {
         int command;
-        int paneId;
-        int code;
+        pane::Id paneId;
+        pane::Code code;
     } cases[] = {
         {cmd::DataList, pane::DataListId, pane::DataList},
         {cmd::Query, pane::QueryId, pane::Query},
@@ -668,7 +669,7 @@ TEST_F(MainFrameTest, ViewCommandsPutTheFocusWhereTheKeysWork)
     OpenSampleFromFileList(1, 5);
     const struct {
         int command;
-        int pane;
+        pane::Id pane;
         const char* focus;  // class of the widget that takes the keys
     } cases[] = {
         {cmd::FileList, pane::FileListId, "QTreeWidget"},
