@@ -3,7 +3,7 @@
 // table view over a model of as many rows that holds nothing.
 #include "RatioReporter.h"
 
-#include "link/AppData.h"
+#include "app/AppData.h"
 #include "panes/CDataListPane.h"
 #include "panes/RecordTableModel.h"
 
@@ -112,7 +112,7 @@ BENCHMARK(BM_BareTableReset)->Unit(benchmark::kMillisecond);
 // The pane as the user sees it: the fill and the first painting of the rows.
 void BM_DataListPaneFill(benchmark::State& state)
 {
-    CDataListPane pane(FullData());
+    CDataListPane pane(FullData().document, FullData().limits);
     pane.resize(400, 700);
     pane.show();
     QCoreApplication::processEvents();

@@ -13,7 +13,7 @@
 #include "archive/PendingLogs.h"
 #include "archive/SeriesExcursions.h"
 #include "formats/PdfReport.h"
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 #include "logdata/LogStore.h"
 #include "logdata/ProgramFolder.h"
 #include "logdata/Units.h"

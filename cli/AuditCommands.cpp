@@ -7,7 +7,7 @@
 #include "archive/Archive.h"
 #include "archive/SeriesExcursions.h"
 #include "formats/PdfReport.h"
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 #include "logdata/LogFile.h"
 #include "logdata/LogStore.h"
 #include "logdata/ProgramFolder.h"

@@ -77,6 +77,13 @@ int Fail(const QString& message);
 // Wrong usage: "tessaview-cli: <reason>", the usage text on stderr, then ExitUsage.
 int UsageError(const QString& reason, const char* usage);
 
+// The whole program: the command line's subcommands, the exit status
+// returned. The logger commands run the link's time-outs, repeats and pauses
+// at linkTimerScale of their real periods (0.25 … 1; the program passes 1).
+int CliMain(int argc, char* argv[], double linkTimerScale);
+// Sets that scale for the logger commands that follow (LinkCommands.cpp).
+void SetLinkTimerScale(double scale);
+
 // Bytes as readable text: printable ASCII other than the backslash as it is,
 // every other byte as \xNN, so that a damaged name or stamp cannot upset the
 // terminal and reads back unambiguously.

@@ -15,7 +15,7 @@
 #include "formats/CsvExport.h"
 #include "formats/PdfReport.h"
 #include "logdata/DateQuery.h"
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -7,6 +7,7 @@
 #include "LogSelection.h"
 
 #include "archive/Archive.h"
+#include "formats/ExportTable.h"
 #include "logdata/LogDocument.h"
 #include "logdata/LogStore.h"
 
@@ -49,9 +50,6 @@ QByteArray usageText()
     return text;
 }
 
-// The outputs in the order they are written.
-const char* const OutputOptions[] = {"--txt", "--csv", "--xls", "--bmp", "--pdf"};
-
 }  // namespace
 
 int RunExport(const QStringList& args)
@@ -61,14 +59,16 @@ int RunExport(const QStringList& args)
     int exitCode = ExitOk;
     std::vector<CliOption> options{FromOption,  ToOption,   RecordsOption, WholeRecordsOption,
                                    LimitOption, RuleOption, {"--size", true}};
-    for (const char* output : OutputOptions)
-        options.push_back({output, true});
+    // The outputs are the exports' table, in its order.
+    for (const ExportFormat& format : ExportFormats())
+        options.push_back({format.option, true});
     if (!ParseCommandLine(args, options, usage.constData(), parsed, exitCode))
         return exitCode;
     if (parsed.positional.size() != 1)
         return UsageError(QStringLiteral("export takes one log file"), usage.constData());
     QStringList outputs;
-    for (const char* output : OutputOptions) {
+    for (const ExportFormat& format : ExportFormats()) {
+        const char* output = format.option;
         if (!parsed.has(output))
             continue;
         if (parsed.value(output).isEmpty())

@@ -1,12 +1,7 @@
 // The outputs of export and archive export.
 #include "ExportOutputs.h"
 
-#include "chart/ChartImage.h"
-#include "formats/BmpWriter.h"
-#include "formats/CsvExport.h"
-#include "formats/ExcelExport.h"
-#include "formats/PdfReport.h"
-#include "formats/TxtExport.h"
+#include "formats/ExportTable.h"
 #include "formats/WriteResult.h"
 #include "logdata/LogFile.h"
 #include "logdata/LogStore.h"
@@ -38,17 +33,10 @@ void printNotice(const QString& notice)
 
 QString ExportOutputPath(const QString& option, const QString& out)
 {
-    if (option == QLatin1String("--txt"))
-        return TxtExportPath(out);
-    if (option == QLatin1String("--csv"))
-        return CsvExportPath(out);
-    if (option == QLatin1String("--xls"))
-        return ExcelExportPath(out);
-    if (option == QLatin1String("--bmp"))
-        return BmpExportPath(out);
     if (option == QLatin1String("--logu"))
         return PathWithDefaultExtension(out, QStringLiteral(".logu"));
-    return PdfExportPath(out);
+    const ExportFormat* format = ExportFormatForOption(option);
+    return format ? format->pathFor(out) : ExportFormatOf(ExportKind::Pdf).pathFor(out);
 }
 
 bool ParsePictureSize(const QString& text, QSize& size)
@@ -66,21 +54,7 @@ bool WriteExportOutput(const QString& option, const QString& path, LogStore& sto
                        const LogLimits& limits, const RecordScope& scope, const ReportSignOff& signOff)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    if (option == QLatin1String("--txt")) {
-        const WriteResult result = ExportTxtFile(path, store);
-        if (!result.ok)
-            return failed(result.message);
-    } else if (option == QLatin1String("--csv")) {
-        const WriteResult result = ExportCsvFile(path, store);
-        if (!result.ok)
-            return failed(result.message);
-    } else if (option == QLatin1String("--xls")) {
-        const WriteResult result = ExportExcelFile(path, store);
-        if (!result.ok)
-            return failed(result.message);
-        if (!result.notice.isEmpty())
-            printNotice(result.notice);
-    } else if (option == QLatin1String("--logu")) {
+    if (option == QLatin1String("--logu")) {
         // Read back before it replaces a file of that name, as Save As does.
         const CompleteFileResult written = WriteCheckedLogFile(path, store, store.Scratch());
         if (!written.ok)
@@ -88,31 +62,32 @@ bool WriteExportOutput(const QString& option, const QString& path, LogStore& sto
                           FileFailureSentence(written.stage, path, written.reason));
         PrintLine(QStringLiteral("Saved %1 records to %2").arg(store.recordCount).arg(shown));
         return true;
-    } else if (option == QLatin1String("--bmp")) {
-        store.EnsureStatistics();
-        const QImage image = RenderChartImage(store, pictureSize, QGuiApplication::font(), QImage::Format_RGB555);
-        if (image.isNull())
-            return failed(QStringLiteral("%1\r\nThe picture of %2 x %3 pixels for %4 does not fit in memory.")
-                              .arg(QLatin1String(BmpExportFailedMessage))
-                              .arg(pictureSize.width())
-                              .arg(pictureSize.height())
-                              .arg(shown));
-        const WriteResult result = WriteBmpFile(path, image);
-        if (!result.ok)
-            return failed(result.message);
+    }
+    store.EnsureStatistics();
+    const ExportFormat* found = ExportFormatForOption(option);
+    const ExportFormat& format = found ? *found : ExportFormatOf(ExportKind::Pdf);
+    // The picture and the report draw the limits as the window's do.
+    ExportSource source{store, &limits, scope, pictureSize, QGuiApplication::font()};
+    source.signOff = signOff;
+    const WriteResult result = format.write(path, source);
+    if (!result.ok)
+        return failed(result.message);
+    if (!result.notice.isEmpty())
+        printNotice(result.notice);
+    switch (format.kind) {
+    case ExportKind::Bmp:
         PrintLine(QStringLiteral("Drew the chart of %1 records, %2 x %3 pixels, to %4")
                       .arg(store.recordCount)
                       .arg(pictureSize.width())
                       .arg(pictureSize.height())
                       .arg(shown));
-        return true;
-    } else {
-        const WriteResult result = ExportPdfReport(path, store, limits, QDateTime::currentDateTime(), scope, signOff);
-        if (!result.ok)
-            return failed(result.message);
+        break;
+    case ExportKind::Pdf:
         PrintLine(QStringLiteral("Wrote the report of %1 records to %2").arg(store.recordCount).arg(shown));
-        return true;
+        break;
+    default:
+        PrintLine(QStringLiteral("Exported %1 records to %2").arg(store.recordCount).arg(shown));
+        break;
     }
-    PrintLine(QStringLiteral("Exported %1 records to %2").arg(store.recordCount).arg(shown));
     return true;
 }

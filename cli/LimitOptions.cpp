@@ -1,7 +1,7 @@
 // The --limit option of info and export.
 #include "LimitOptions.h"
 
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 #include "logdata/LogStore.h"
 
 #include <cmath>

@@ -6,13 +6,15 @@
 #include "CliCommon.h"
 #include "LinkExit.h"
 
-#include "link/AppData.h"
 #include "link/CSerialPort.h"
 #include "link/LinkSession.h"
 #include "link/PortDirectory.h"
 #include "link/SetupAudit.h"
 #include "link/QtLinkTimers.h"
 #include "link/SetupFields.h"
+#include "logdata/LogFile.h"
+#include "logdata/LogFolder.h"
+#include "logdata/LogStore.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -34,6 +36,9 @@ namespace {
 // Every exchange ends by its own time-outs; this only guards against waiting
 // for ever on a link that has stopped making progress for another reason.
 constexpr int LongestWaitMs = 60 * 60 * 1000;
+
+// The link's periods for this run; shorter only in the tests' build of the program.
+double linkTimerScale = 1.0;
 
 const char* const PortOptionUsage =
     "  --port DEVICE      the logger's device (/dev/ttyUSB0), or its number in\n"
@@ -74,57 +79,64 @@ bool RunUntil(const std::function<bool()>& done, int timeoutMs = LongestWaitMs)
     return done();
 }
 
-// The message dialog on a terminal: messages on stdout, the progress window's
-// texts on stderr. The download's result is printed from its outcome.
-class ConsoleMessages : public IMessageSink {
+// One logger session for one command, and what its values mean on a
+// terminal: the outcomes' texts on stdout, the progress texts on stderr, the
+// download saved as the window saves it. Every question is answered yes,
+// since the command itself was the user's answer; a choice among several
+// devices is not made here: the devices are listed and the command stops.
+class ConsoleLink : public ILinkObserver {
 public:
-    void ShowMessage(const QString& text) override { PrintLine(ConsoleText(text)); }
-    void RunProgressMessage(const QString& firstText) override { PrintStatus(firstText); }
-    void UpdateMessage(const QString& text, bool enableButtons) override
+    static constexpr const char* NotConnectedText = "No logger is connected: nothing was sent to it.";
+
+    ConsoleLink()
     {
-        if (enableButtons) {
+        transport.SetReceiver(&session);
+        timers.SetCallback([this](int id) { session.OnLinkTimer(id); });
+        session.SetObserver(this);
+    }
+    ~ConsoleLink() override
+    {
+        transport.SetReceiver(nullptr);
+        timers.SetCallback({});
+        session.SetObserver(nullptr);
+    }
+
+    // ILinkObserver
+    void OnStateChanged(LinkState) override {}
+    void OnProgress(const LinkProgress& progress) override
+    {
+        switch (progress.kind) {
+        case LinkProgress::Kind::Waiting:
+        case LinkProgress::Kind::DownloadStarted:
+            if (const QString text = ProgressText(progress); !text.isEmpty())
+                PrintStatus(text);
+            break;
+        case LinkProgress::Kind::DownloadReceived:
+            // The byte count changes with every chunk: on a terminal it is
+            // rewritten in place, elsewhere it would only fill a log.
+            if (::isatty(STDERR_FILENO)) {
+                std::fprintf(stderr, "\r%s", TerminalText(ProgressText(progress)).toUtf8().constData());
+                progressOnLine_ = true;
+            }
+            break;
+        case LinkProgress::Kind::DownloadQuiet:
             if (progressOnLine_)
                 std::fputc('\n', stderr);
             progressOnLine_ = false;
-            return;
-        }
-        // The byte count changes with every chunk: on a terminal it is
-        // rewritten in place, elsewhere it would only fill a log.
-        if (::isatty(STDERR_FILENO)) {
-            std::fprintf(stderr, "\r%s", TerminalText(text).toUtf8().constData());
-            progressOnLine_ = true;
+            break;
+        case LinkProgress::Kind::WaitOver:
+            break;
         }
     }
-    void ShowProgress(const QString& text) override { PrintStatus(text); }
-    void HideProgress() override {}
-
-private:
-    bool progressOnLine_ = false;
-};
-
-class ConsolePanes : public IPaneActions {
-public:
-    void ShowSetupPane() override {}
-    void EnableLoggerButtons(bool) override {}
-    void ShowSetupValues() override {}
-    void ShowFileList() override {}
-    void RedrawChartNow() override {}
-};
-
-// The questions on a terminal: every question is answered yes, since the
-// command itself was the user's answer. A choice among several devices is
-// not made here: the devices are listed and the command stops.
-class ConsolePrompts : public ILinkPrompts {
-public:
-    bool AskOkCancel(const QString&) override { return true; }
-    bool AskYesNo(const QString&, const QString&) override { return true; }
-    int ChoosePort(const QStringList& devices, int) override
+    int Answer(const LinkQuestion& question) override
     {
+        if (question.kind != LinkQuestion::Kind::ChoosePort)
+            return 1;
         PrintStatus(QStringLiteral("Several devices were found; name one with --port:"));
-        const QList<PortRecord> known = ports ? ports->Records() : QList<PortRecord>();
-        for (int i = 0; i < devices.size(); ++i) {
+        const QList<PortRecord> known = ports.Records();
+        for (int i = 0; i < question.devices.size(); ++i) {
             PortRecord port;
-            port.path = devices.at(i);
+            port.path = question.devices.at(i);
             for (const PortRecord& k : known)
                 if (k.path == port.path)
                     port = k;
@@ -133,38 +145,33 @@ public:
         }
         return 0;
     }
-
-    IPortDirectory* ports = nullptr;  // where the details of the devices offered come from
-};
-
-// The outcomes the session reports, in order.
-class ConsoleOutcomes : public ILinkObserver {
-public:
-    void OnExchangeEnded(const ExchangeOutcome& outcome) override { exchanges.push_back(outcome); }
-    void OnDownloadEnded(const DownloadOutcome& outcome) override { downloads.push_back(outcome); }
-
-    std::vector<ExchangeOutcome> exchanges;
-    std::vector<DownloadOutcome> downloads;
-};
-
-// One logger session for one command.
-class ConsoleLink {
-public:
-    static constexpr const char* NotConnectedText = "No logger is connected: nothing was sent to it.";
-
-    ConsoleLink()
+    void OnExchangeEnded(const ExchangeOutcome& outcome) override
     {
-        transport.SetReceiver(&session);
-        timers.SetCallback([this](int id) { session.OnLinkTimer(id); });
-        timers.SetScale(QtLinkTimers::ScaleFromEnvironment());  // 1 but in tests
-        session.SetObserver(&outcomes);
-        prompts.ports = &ports;
+        if (const QString text = OutcomeText(outcome); !text.isEmpty())
+            PrintLine(ConsoleText(text));
+        exchanges.push_back(outcome);
     }
-    ~ConsoleLink()
+    void OnConnectionEnded(const ConnectionEnd& end) override
     {
-        transport.SetReceiver(nullptr);
-        timers.SetCallback({});
-        session.SetObserver(nullptr);
+        if (end.announce)
+            PrintLine(ConsoleText(OutcomeText(ExchangeOutcome{LinkExchange::Idle, end.why, {}})));
+        for (const ExchangeOutcome& outcome : end.Outcomes())
+            exchanges.push_back(outcome);
+    }
+    // The download is saved as the window saves it, in the program folder's
+    // Logfiles/ (a log of no records is not saved).
+    void OnDownloadEnded(LoggerDownload download) override
+    {
+        DownloadOutcome& outcome = download.outcome;
+        if (download.log && download.log->recordCount >= 1) {
+            LogStore& log = *download.log;
+            log.ComputeStatistics();
+            // The folder is made before the download; make it again rather
+            // than lose the download when it has gone since.
+            QDir().mkpath(LogFolderPath(programFolder));
+            AddSaveResult(outcome, SaveDownloadedLog(log, programFolder, session.now()));
+        }
+        downloads.push_back(outcome);
     }
 
     // Connects to the device named (a path, or a number of the device list),
@@ -182,9 +189,9 @@ public:
                              .arg(devices.size()));
                     return false;
                 }
-                return Run([&] { session.ConnectDevice(devices.at(number - 1)); }).ok();
+                return Run([&] { session.Connect(devices.at(number - 1)); }).ok();
             }
-            return Run([&] { session.ConnectDevice(port); }).ok();
+            return Run([&] { session.Connect(port); }).ok();
         }
         return Run([&] { session.Connect(); }).ok();
     }
@@ -193,13 +200,13 @@ public:
     // has shown its message, if any, by then.
     ExchangeOutcome Run(const std::function<void()>& command)
     {
-        const size_t before = outcomes.exchanges.size();
+        const size_t before = exchanges.size();
         command();
-        RunUntil([&] { return outcomes.exchanges.size() > before; });
+        RunUntil([&] { return exchanges.size() > before; });
         SettleLink();
-        if (outcomes.exchanges.size() <= before)
+        if (exchanges.size() <= before)
             return {LinkExchange::Idle, LinkFailure::TimedOut, {}};
-        const ExchangeOutcome outcome = outcomes.exchanges.at(before);
+        const ExchangeOutcome outcome = exchanges.at(before);
         // The link ended in between (the cable was pulled, which was shown).
         if (outcome.failure == LinkFailure::NotConnected)
             Fail(NotConnectedText);
@@ -216,12 +223,12 @@ public:
     // Downloads and waits for the download's outcome.
     DownloadOutcome Download()
     {
-        const size_t before = outcomes.downloads.size();
+        const size_t before = downloads.size();
         session.Download();
-        RunUntil([&] { return outcomes.downloads.size() > before; });
+        RunUntil([&] { return downloads.size() > before; });
         SettleLink();
-        if (outcomes.downloads.size() > before) {
-            const DownloadOutcome outcome = outcomes.downloads.at(before);
+        if (downloads.size() > before) {
+            const DownloadOutcome outcome = downloads.at(before);
             if (outcome.refused == LinkFailure::NotConnected)
                 Fail(NotConnectedText);
             return outcome;
@@ -231,15 +238,17 @@ public:
         return none;
     }
 
-    AppData app;
+    // The folder that holds Logfiles/, ending with a separator.
+    QString programFolder;
+    std::vector<ExchangeOutcome> exchanges;
+    std::vector<DownloadOutcome> downloads;
     CSerialPort transport;
-    QtLinkTimers timers;
-    ConsoleMessages messages;
-    ConsolePanes panes;
-    ConsolePrompts prompts;
+    QtLinkTimers timers{linkTimerScale};
     PortDirectory ports;
-    ConsoleOutcomes outcomes;
-    LinkSession session{app, transport, timers, messages, panes, prompts, ports};
+    LinkSession session{transport, timers, ports};
+
+private:
+    bool progressOnLine_ = false;
 };
 
 // Parses the subcommand's options; the caller returns exitCode when false.
@@ -274,6 +283,11 @@ void PrintSetup(const LoggerConfig& config)
 }
 
 }  // namespace
+
+void SetLinkTimerScale(double scale)
+{
+    linkTimerScale = scale;
+}
 
 int RunPorts(const QStringList& args)
 {
@@ -332,9 +346,9 @@ int RunDownload(const QStringList& args)
         folder += QLatin1Char('/');
 
     ConsoleLink link;
-    link.app.programFolder = folder;
-    if (!QDir().mkpath(link.app.logFolder()))
-        return Fail(QStringLiteral("Cannot make the folder %1.").arg(link.app.logFolder()));
+    link.programFolder = folder;
+    if (!QDir().mkpath(LogFolderPath(folder)))
+        return Fail(QStringLiteral("Cannot make the folder %1.").arg(LogFolderPath(folder)));
     if (!link.Connect(parsed.value("--port")))
         return ExitFailure;
 
@@ -415,21 +429,21 @@ int RunSetup(const QStringList& args)
     if (const ExchangeOutcome read = link.Run([&] { link.session.ReadSetup(); }); !read.ok())
         return ExitCodeFor(read);
     if (changes.isEmpty()) {
-        PrintSetup(link.app.config);
+        PrintSetup(link.session.config());
         return ExitOk;
     }
-    const LoggerConfig before = link.app.config;
+    const LoggerConfig before = link.session.config();
     for (const auto& change : changes) {
         if (change.first->id == setupitem::Name && change.second.size() > 16)
             PrintStatus(QStringLiteral("The name keeps its first 16 characters."));
-        change.first->apply(link.app.config, change.second);
+        change.first->apply(link.session.config(), change.second);
     }
     if (const ExchangeOutcome written = link.Run([&] { link.session.WriteSetup(); }); !written.ok())
         return ExitCodeFor(written);
-    RecordCliAudit({audit::SetupWrite, ConfigLoggerId(before), {}, {}, SetupWriteDetails(before, link.app.config)});
+    RecordCliAudit({audit::SetupWrite, ConfigLoggerId(before), {}, {}, SetupWriteDetails(before, link.session.config())});
     if (const ExchangeOutcome reread = link.Run([&] { link.session.ReadSetup(); }); !reread.ok())
         return ExitCodeFor(reread);
-    PrintSetup(link.app.config);
+    PrintSetup(link.session.config());
     return ExitOk;
 }
 
@@ -451,7 +465,7 @@ int RunClock(const QStringList& args)
         return ExitFailure;
     const ExchangeOutcome set = link.Run([&] { link.session.SetClock(); });
     if (set.ok())
-        RecordCliAudit({audit::ClockSet, ConfigLoggerId(link.app.config), {}, {},
+        RecordCliAudit({audit::ClockSet, ConfigLoggerId(link.session.config()), {}, {},
                         QJsonObject{{QStringLiteral("computerTime"), QDateTime::currentDateTime().toString(Qt::ISODate)}}});
     return ExitCodeFor(set);
 }
@@ -478,7 +492,7 @@ int RunErase(const QStringList& args)
         return ExitFailure;
     const ExchangeOutcome erased = link.Run([&] { link.session.EraseAll(); });
     if (erased.ok())
-        RecordCliAudit({audit::Erase, ConfigLoggerId(link.app.config), {}, {},
-                        QJsonObject{{QStringLiteral("name"), QString::fromLatin1(link.app.config.loggerName)}}});
+        RecordCliAudit({audit::Erase, ConfigLoggerId(link.session.config()), {}, {},
+                        QJsonObject{{QStringLiteral("name"), QString::fromLatin1(link.session.config().loggerName)}}});
     return ExitCodeFor(erased);
 }

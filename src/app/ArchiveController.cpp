@@ -11,7 +11,7 @@
 #include "compare/CompareTime.h"
 #include "link/LinkOutcome.h"
 #include "link/SetupAudit.h"
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 #include "logdata/LogDocument.h"
 #include "logdata/LogFolder.h"
 #include "logdata/LogStore.h"

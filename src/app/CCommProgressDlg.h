@@ -1,7 +1,7 @@
 // The caption-less window that says what the logger link is doing.
 #pragma once
 
-#include "link/ProgressStepper.h"
+#include "app/ProgressStepper.h"
 
 #include <QFrame>
 #include <QTimer>

@@ -4,6 +4,7 @@
 
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
+#include "app/LinkController.h"
 #include "app/DemoLogger.h"
 #include "app/UserDialogs.h"
 #include "link/LinkSession.h"
@@ -193,7 +194,7 @@ bool CLoggerApp::InitInstance(const Options& options, bool show)
     }
 
     // The port tried first, from Logger.ini; the link starts with no command.
-    frame_->link().setPortNumber(settings_.portNumber);
+    frame_->linkController().link().setPortNumber(settings_.portNumber);
     // Under Qt, showing the window does not paint it before this point; a
     // plain clear of statsPending could skip the statistics of a log named on
     // the command line, so settle them here instead.

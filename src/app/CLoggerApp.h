@@ -4,7 +4,7 @@
 
 #include "app/CLoggerDoc.h"
 #include "app/LoggerSettings.h"
-#include "link/AppData.h"
+#include "app/AppData.h"
 
 #include <QSize>
 #include <QString>
@@ -33,6 +33,10 @@ public:
         bool demo = false;   // --demo
         bool help = false;   // --help
         bool version = false;  // --version
+        // The link's time-outs, repeats and pauses run at this fraction of
+        // their real periods (0.25 … 1). Only tests set it, to spare the
+        // waits against the simulator; no command-line option reaches it.
+        double linkTimerScale = 1.0;
     };
     // Parses the command line (arguments()[0] is the program). On a usage
     // error returns false with the message in error.

@@ -3,7 +3,7 @@
 #include "app/CLoggerDoc.h"
 
 #include "app/Commands.h"
-#include "link/AppData.h"
+#include "app/AppData.h"
 #include "logdata/LogDocument.h"
 #include "logdata/LogFile.h"
 

@@ -2,6 +2,7 @@
 // with the messages, questions, title and panes that go with them.
 #pragma once
 
+#include "app/Commands.h"
 #include "logdata/LogDocument.h"
 
 #include <QString>
@@ -20,7 +21,7 @@ public:
         virtual ~Host() = default;
         virtual void ShowMessage(const QString& text) = 0;
         virtual void CloseAllPanes() = 0;
-        virtual void ShowOnlyPane(int pane) = 0;
+        virtual void ShowOnlyPane(pane::Code pane) = 0;
         virtual void RedrawChartNow() = 0;   // draws the store and makes currentLogName the title
         virtual void RepaintView() = 0;      // an ordinary repaint of the chart view
         virtual void DocumentTitleChanged(const QString& title) = 0;

@@ -3,7 +3,7 @@
 
 #include "app/ChartCursor.h"
 #include "chart/DrawChart.h"
-#include "link/AppData.h"
+#include "app/AppData.h"
 #include "logdata/LogFile.h"
 #include "logdata/LogStore.h"
 

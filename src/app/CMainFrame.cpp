@@ -16,7 +16,7 @@
 #include "app/UserDialogs.h"
 #include "link/LinkSession.h"
 #include "logdata/DateQuery.h"
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 #include "logdata/LogFile.h"
 #include "logdata/LogFolder.h"
 #include "logdata/SettingsFile.h"
@@ -76,14 +76,14 @@ constexpr StatusPaneInfo StatusPanes[CMainFrame::StatusPaneCount] = {
 // longest unit text; a file may give any channel any kind.
 QString WidestReadoutText(int index, const QFontMetrics& metrics)
 {
-    if (index == 4) {
+    if (index == status::Time) {
         QChar digit = QLatin1Char('0');
         for (char d = '1'; d <= '9'; ++d)
             if (metrics.horizontalAdvance(QLatin1Char(d)) > metrics.horizontalAdvance(digit))
                 digit = QLatin1Char(d);
         return QStringLiteral(" %1%1%1%1-%1%1-%1%1 %1%1:%1%1:%1%1").arg(digit);
     }
-    if (index != 6 && index != 8 && index != 10)
+    if (index != status::Channel1 && index != status::Channel2 && index != status::Channel3)
         return {};
     QString widest;
     for (int kind = 0; kind <= 8; ++kind) {
@@ -131,13 +131,13 @@ private:
         const StatusPaneInfo& info = StatusPanes[index_];
         if (info.icon)
             return info.width;
-        if (index_ == 0 || info.width == 0)
+        if (index_ == status::Message || info.width == 0)
             return 0;
         constexpr int paddingPx = 8;
         int text = fontMetrics().horizontalAdvance(QString::fromLatin1(info.text));
-        if (index_ == 2)
+        if (index_ == status::Connection)
             text = std::max(text, fontMetrics().horizontalAdvance(QStringLiteral("Connected")));
-        if (index_ == 4)
+        if (index_ == status::Time)
             text = fontMetrics().horizontalAdvance(WidestReadoutText(index_, fontMetrics()));
         return text + paddingPx;
     }
@@ -171,17 +171,19 @@ CMainFrame::CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent)
     CreateStatusBar();
     view_ = CreateView();
     setCentralWidget(view_);
-    panes_ = new PaneManager(*this, app_.data());
+    link_ = std::make_unique<LinkController>(app_.data(), app_.demoDevice(), app_.options().linkTimerScale, *this,
+                                              dialogs_, *view_);
+    panes_ = new PaneManager(*this, app_.data(), link_->link().config());
+    link_->AttachPanes(*panes_);
     archive_ = std::make_unique<ArchiveController>(app_.data().document, app_.data().programFolder, dialogs_, *this,
                                                    *this);
-    link_ = std::make_unique<LinkController>(app_.data(), app_.demoDevice(), *this, dialogs_, *panes_, *view_);
-    report_ = std::make_unique<ReportPrinter>(app_.data().store, *panes_, &app_.data().limits);
+    report_ = std::make_unique<ReportPrinter>(app_.data().document, *panes_, &app_.data().limits);
     exports_ = std::make_unique<ChartExportCommands>(app_.data().document, *this, &app_.data().limits);
 
     connect(bars_, &CommandBars::commandTriggered, this, &CMainFrame::OnCommand);
     connect(bars_, &CommandBars::recentFileTriggered, this, [this](const QString& path) { app_.OpenDocumentFile(path); });
     connect(bars_, &CommandBars::focusCycleRequested, this, &CMainFrame::FocusNextPane);
-    connect(bars_, &CommandBars::connectionTextChanged, this, [this](const QString& text) { setPaneText(2, text); });
+    connect(bars_, &CommandBars::connectionTextChanged, this, [this](const QString& text) { setPaneText(status::Connection, text); });
     connect(panes_, &PaneManager::paneAttached, this, &CMainFrame::PaneAttached);
     // The window of the File List pane is made with the docks.
     if (QWidget* list = panes_->paneWindow(pane::FileListId))
@@ -195,7 +197,7 @@ CMainFrame::CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent)
     connect(link_.get(), &LinkController::downloadSaved, archive_.get(), &ArchiveController::DownloadSaved);
     // Setups written, clocks set and logs erased go into the audit trail.
     connect(link_.get(), &LinkController::exchangeEnded, this, [this](const ExchangeOutcome& outcome) {
-        archive_->LoggerExchangeEnded(outcome, app_.data().config);
+        archive_->LoggerExchangeEnded(outcome, link_->link().config());
     });
     // The PDF report prints the acknowledgements and signatures the archive keeps.
     exports_->signOff = [this] { return archive_->SignOffFor(app_.data().store); };
@@ -243,13 +245,13 @@ void CMainFrame::KeepSettings()
 
 // ---------------------------------------------------------------- parts
 
-void CMainFrame::ShowOnlyPane(int pane) { panes_->ShowOnlyPane(pane); }
+void CMainFrame::ShowOnlyPane(pane::Code pane) { panes_->ShowOnlyPane(pane); }
 void CMainFrame::CloseAllPanes() { panes_->CloseAllPanes(); }
 void CMainFrame::RestoreCurrentPane() { panes_->RestoreCurrentPane(); }
-int CMainFrame::currentPane() const { return panes_->currentPane(); }
-bool CMainFrame::IsPaneOpen(int paneId) const { return panes_->IsPaneOpen(paneId); }
-QDockWidget* CMainFrame::paneDock(int paneId) const { return panes_->paneDock(paneId); }
-QWidget* CMainFrame::paneWindow(int paneId) const { return panes_->paneWindow(paneId); }
+pane::Code CMainFrame::currentPane() const { return panes_->currentPane(); }
+bool CMainFrame::IsPaneOpen(pane::Id paneId) const { return panes_->IsPaneOpen(paneId); }
+QDockWidget* CMainFrame::paneDock(pane::Id paneId) const { return panes_->paneDock(paneId); }
+QWidget* CMainFrame::paneWindow(pane::Id paneId) const { return panes_->paneWindow(paneId); }
 CPropertiesPane* CMainFrame::setupPane() { return panes_->setupPane(); }
 void CMainFrame::FocusNextPane(bool forward) { panes_->FocusNextPane(forward, view_); }
 void CMainFrame::RefreshSummary() { panes_->RefreshSummary(); }
@@ -258,11 +260,6 @@ QAction* CMainFrame::action(int id) const { return bars_->action(id); }
 QList<QToolBar*> CMainFrame::toolBars() const { return bars_->toolBars(); }
 void CMainFrame::UpdateCommandUI() { bars_->UpdateCommandUI(); }
 void CMainFrame::RebuildRecentMenu() { bars_->RebuildRecentMenu(app_.recentFiles()); }
-
-LinkSession& CMainFrame::link() const { return link_->link(); }
-IPortDirectory& CMainFrame::portDirectory() const { return link_->portDirectory(); }
-void CMainFrame::UseLinkTimers(ILinkTimers* timers) { link_->UseLinkTimers(timers); }
-CCommProgressDlg* CMainFrame::progressWindow() const { return link_->progressWindow(); }
 
 CommandState CMainFrame::commandState() const
 {
@@ -321,10 +318,10 @@ CLoggerView* CMainFrame::CreateView()
             [this](const QString& t) { app_.doc().SetTitle(t); });
     connect(view, &CLoggerView::readoutChanged, this,
             [this](const QString& time, const QString& ch1, const QString& ch2, const QString& ch3) {
-                setPaneText(4, time);
-                setPaneText(6, ch1);
-                setPaneText(8, ch2);
-                setPaneText(10, ch3);
+                setPaneText(status::Time, time);
+                setPaneText(status::Channel1, ch1);
+                setPaneText(status::Channel2, ch2);
+                setPaneText(status::Channel3, ch3);
             });
     connect(view, &CLoggerView::reloadRequested, this, &CMainFrame::ReloadWholeLog);
     // The view and the record list follow every change of the open log by
@@ -345,6 +342,9 @@ void CMainFrame::OnCommand(int id)
     if (link_->link().pausing() && CommandRules::IsLoggerCommand(id))
         return;
     emit commandRun(id);
+    for (const ExportCommand& save : ExportCommands)
+        if (save.command == id)
+            exports_->Export(save.kind);
     switch (id) {
     case cmd::New:
         app_.NewDocument();
@@ -375,31 +375,16 @@ void CMainFrame::OnCommand(int id)
     case cmd::PrintPreview:
         PreviewReport();
         break;
-    case cmd::SaveTxt:
-        exports_->ExportTxt();
-        break;
-    case cmd::SaveExcel:
-        exports_->ExportExcel();
-        break;
-    case cmd::SaveBmp:
-        exports_->ExportBmp();
-        break;
-    case cmd::SaveCsv:
-        exports_->ExportCsv();
-        break;
-    case cmd::SavePdf:
-        exports_->ExportPdf();
-        break;
     case cmd::OpenLogFolder:
         OpenLogFolder();
         break;
     case cmd::Connect:
         // A new connection empties the chart: an unsaved download is asked about first.
         if (app_.doc().MayCloseOpenLog())
-            link_->Run(&LinkSession::Connect);
+            link_->Run(LinkController::Command::Connect);
         break;
     case cmd::Disconnect:
-        link_->Run(&LinkSession::Disconnect);
+        link_->Run(LinkController::Command::Disconnect);
         break;
     case cmd::Setup:
         ShowOnlyPane(pane::Setup);
@@ -409,10 +394,10 @@ void CMainFrame::OnCommand(int id)
         // asked about first. Returns once the user has closed the message
         // dialog of the download.
         if (app_.doc().MayCloseOpenLog())
-            link_->Run(&LinkSession::Download);
+            link_->Run(LinkController::Command::Download);
         break;
     case cmd::DeleteAll:
-        link_->Run(&LinkSession::EraseAll);
+        link_->Run(LinkController::Command::EraseAll);
         break;
     case cmd::ReceivingStation:
         ShowStation();
@@ -637,7 +622,7 @@ bool CMainFrame::event(QEvent* e)
     if (e->type() == QEvent::StatusTip) {
         // Prompts show in the message pane; an empty tip brings back the idle text.
         const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
-        setPaneText(0, tip.isEmpty() ? QString::fromLatin1(IdleStatusText) : tip);
+        setPaneText(status::Message, tip.isEmpty() ? QString::fromLatin1(IdleStatusText) : tip);
         return true;
     }
     return QMainWindow::event(e);

@@ -47,7 +47,7 @@ public:
     // Writes Logger.ini once the window is gone, as the program's last step.
     ~CMainFrame() override;
 
-    static constexpr int StatusPaneCount = 12;
+    static constexpr int StatusPaneCount = status::PaneCount;
     static constexpr const char* IdleStatusText = "For Help, press F1";
 
     // The parts.
@@ -58,13 +58,13 @@ public:
     IUserDialogs& dialogs() const { return dialogs_; }
 
     // Panes (PaneManager): 1 File List, 2 Setup, 3 Data List, 4 Query (pane::Code).
-    void ShowOnlyPane(int pane) override;
+    void ShowOnlyPane(pane::Code pane) override;
     void CloseAllPanes() override;
     void RestoreCurrentPane();
-    int currentPane() const;
-    bool IsPaneOpen(int paneId) const;
-    QDockWidget* paneDock(int paneId) const;
-    QWidget* paneWindow(int paneId) const;
+    pane::Code currentPane() const;
+    bool IsPaneOpen(pane::Id paneId) const;
+    QDockWidget* paneDock(pane::Id paneId) const;
+    QWidget* paneWindow(pane::Id paneId) const;
     CPropertiesPane* setupPane();
     // Moves the keyboard focus to the next or previous open pane or the view.
     void FocusNextPane(bool forward);
@@ -82,7 +82,7 @@ public:
     // The recent-file entries of the File menu changed.
     void RebuildRecentMenu();
 
-    // Status bar panes by position; other parts write the chart read-out here.
+    // Status bar panes (status::Pane); other parts write the chart read-out here.
     void setPaneText(int index, const QString& text);
     QString paneText(int index) const;
     QLabel* statusPane(int index) const;
@@ -90,12 +90,6 @@ public:
     // widest text; 0 for the stretching pane. A window too narrow for every
     // pane gives them less, never drawing one over another.
     static int StatusPaneWidth(int index, const QFontMetrics& metrics);
-
-    // The logger link (LinkController).
-    LinkSession& link() const;
-    IPortDirectory& portDirectory() const;
-    void UseLinkTimers(ILinkTimers* timers);
-    CCommProgressDlg* progressWindow() const;
 
     // The Summary pane analyses the shown records again (when it exists).
     void RefreshSummary();

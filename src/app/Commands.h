@@ -155,3 +155,25 @@ enum Code : int {
 };
 
 }  // namespace pane
+
+namespace status {
+
+// The panes of the status bar, left to right; the icon panes stand before
+// what they mark.
+enum Pane : int {
+    Message = 0,     // the command's prompt, or "For Help, press F1"
+    LinkIcon = 1,
+    Connection = 2,  // "Connected" or "Disconnect"
+    ClockIcon = 3,
+    Time = 4,        // the chart read-out's time stamp
+    Channel1Icon = 5,
+    Channel1 = 6,    // the read-out's channel values
+    Channel2Icon = 7,
+    Channel2 = 8,
+    Channel3Icon = 9,
+    Channel3 = 10,
+    Maker = 11,      // stretches over the rest
+    PaneCount = 12,
+};
+
+}  // namespace status

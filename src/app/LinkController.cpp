@@ -9,18 +9,18 @@
 #include "app/LinkTimerSwitch.h"
 #include "app/PaneManager.h"
 #include "app/UserDialogs.h"
-#include "link/AppData.h"
+#include "app/AppData.h"
 #include "link/CSerialPort.h"
 #include "link/LinkSession.h"
 #include "link/PortDirectory.h"
 #include "link/QtLinkTimers.h"
-#include "link/ThresholdLimits.h"
+#include "logdata/limits/ThresholdLimits.h"
 #include "panes/CPropertiesPane.h"
 
 
-LinkController::LinkController(AppData& data, const QString& demoDevice, QWidget& window, IUserDialogs& dialogs,
-                               PaneManager& panes, CLoggerView& view)
-    : data_(data), window_(window), dialogs_(dialogs), panes_(panes), view_(view)
+LinkController::LinkController(AppData& data, const QString& demoDevice, double timerScale, QWidget& window,
+                               IUserDialogs& dialogs, CLoggerView& view)
+    : data_(data), window_(window), dialogs_(dialogs), view_(view)
 {
     progress_ = new CCommProgressDlg(&window_);
     progress_->hide();
@@ -30,23 +30,27 @@ LinkController::LinkController(AppData& data, const QString& demoDevice, QWidget
         ports_ = std::make_unique<PortDirectory>();
     else
         ports_ = std::make_unique<DemoPortDirectory>(demoDevice);
-    windowTimers_ = std::make_unique<QtLinkTimers>();
-    windowTimers_->SetScale(QtLinkTimers::ScaleFromEnvironment());  // 1 but in tests
+    windowTimers_ = std::make_unique<QtLinkTimers>(timerScale);
     timers_ = std::make_unique<LinkTimerSwitch>(*windowTimers_);
-    link_ = std::make_unique<LinkSession>(data_, *serial_, *timers_, *this, *this, *this, *ports_);
-    link_->SetObserver(this);
+    link_ = std::make_unique<LinkSession>(*serial_, *timers_, *ports_);
+    presenter_ = std::make_unique<LinkPresenter>(*link_, data_.document, data_.programFolder, *this, *this, *this);
+    presenter_->SetListener(this);
     serial_->SetReceiver(link_.get());
     windowTimers_->SetCallback([this](int id) { link_->OnLinkTimer(id); });
+}
 
+void LinkController::AttachPanes(PaneManager& panes)
+{
+    panes_ = &panes;
     // The setup pane's buttons run the session's exchanges; a pane first
     // made while a logger is connected starts with its buttons enabled.
-    connect(&panes_, &PaneManager::paneAttached, this, [this](int id, QWidget* w) {
+    connect(panes_, &PaneManager::paneAttached, this, [this](int id, QWidget* w) {
         auto* setup = qobject_cast<CPropertiesPane*>(w);
         if (id != pane::SetupId || !setup)
             return;
-        connect(setup, &CPropertiesPane::readSetupRequested, this, [this] { Run(&LinkSession::ReadSetup); });
-        connect(setup, &CPropertiesPane::writeSetupRequested, this, [this] { Run(&LinkSession::WriteSetup); });
-        connect(setup, &CPropertiesPane::setClockRequested, this, [this] { Run(&LinkSession::SetClock); });
+        connect(setup, &CPropertiesPane::readSetupRequested, this, [this] { Run(Command::ReadSetup); });
+        connect(setup, &CPropertiesPane::writeSetupRequested, this, [this] { Run(Command::WriteSetup); });
+        connect(setup, &CPropertiesPane::setClockRequested, this, [this] { Run(Command::SetClock); });
         setup->EnableLoggerButtons(link_->connected());
     });
 }
@@ -59,7 +63,13 @@ LinkController::~LinkController()
     serial_.reset();
     windowTimers_->SetCallback({});
     timers_->Use(nullptr);
-    link_->SetObserver(nullptr);
+    presenter_->SetListener(nullptr);
+    presenter_.reset();
+}
+
+CCommProgressDlg* LinkController::progressWindow() const
+{
+    return progress_;
 }
 
 void LinkController::UseLinkTimers(ILinkTimers* timers)
@@ -67,11 +77,19 @@ void LinkController::UseLinkTimers(ILinkTimers* timers)
     timers_->Use(timers);
 }
 
-void LinkController::Run(void (LinkSession::*command)())
+void LinkController::Run(Command command)
 {
     if (link_->pausing())
         return;
-    ((*link_).*command)();
+    switch (command) {
+    case Command::Connect: link_->Connect(); break;
+    case Command::Disconnect: link_->Disconnect(); break;
+    case Command::ReadSetup: link_->ReadSetup(); break;
+    case Command::WriteSetup: link_->WriteSetup(); break;
+    case Command::SetClock: link_->SetClock(); break;
+    case Command::Download: presenter_->Download(); break;
+    case Command::EraseAll: presenter_->EraseAll(); break;
+    }
 }
 
 void LinkController::OnDownloadEnded(const DownloadOutcome& outcome)
@@ -133,31 +151,33 @@ void LinkController::ShowSetupPane()
 {
     // A logger has just answered: its thresholds become its alarm limits
     // unless the user chose others for it.
-    if (AdoptThresholdsAsLimits(data_.config))
+    if (AdoptThresholdsAsLimits(link_->config().thresholds()))
         emit limitsChanged();
-    panes_.ShowOnlyPane(pane::Setup);
+    if (panes_)
+        panes_->ShowOnlyPane(pane::Setup);
 }
 
 void LinkController::EnableLoggerButtons(bool enabled)
 {
-    if (CPropertiesPane* setup = panes_.setupPane()) {
+    if (CPropertiesPane* setup = panes_ ? panes_->setupPane() : nullptr) {
         setup->EnableLoggerButtons(enabled);
         // Connect and Disconnect forget the setup read before: the grid shows
         // no value of a logger that was connected earlier.
-        if (!data_.config.setupRead)
+        if (!link_->config().setupRead)
             setup->ClearSetupValues();
     }
 }
 
 void LinkController::ShowSetupValues()
 {
-    if (CPropertiesPane* setup = panes_.setupPane())
+    if (CPropertiesPane* setup = panes_ ? panes_->setupPane() : nullptr)
         setup->ShowSetupValues();
 }
 
 void LinkController::ShowFileList()
 {
-    panes_.ShowOnlyPane(pane::FileList);
+    if (panes_)
+        panes_->ShowOnlyPane(pane::FileList);
 }
 
 void LinkController::RedrawChartNow()

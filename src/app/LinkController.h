@@ -1,9 +1,9 @@
 // The main window's logger link: the serial transport, the port directory,
-// the timers and LinkSession, with what the session asks of the window
-// passed on to the dialogs, the panes and the chart view.
+// the timers and the logger's LinkSession, with LinkPresenter turning the
+// session's values into the window's texts, dialogs, panes and open log.
 #pragma once
 
-#include "link/LinkInterfaces.h"
+#include "link/LinkPresenter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,25 +25,31 @@ class LinkController : public QObject,
                        public IMessageSink,
                        public ILinkPrompts,
                        public IPaneActions,
-                       public ILinkObserver {
+                       public ILinkOutcomeListener {
     Q_OBJECT
 public:
     // window is the parent of the dialogs and of the progress window.
     // demoDevice, when set, is the one device offered (the demo logger).
-    LinkController(AppData& data, const QString& demoDevice, QWidget& window, IUserDialogs& dialogs,
-                   PaneManager& panes, CLoggerView& view);
+    // timerScale runs the link's periods shorter (tests only; 1 is real time).
+    LinkController(AppData& data, const QString& demoDevice, double timerScale, QWidget& window,
+                   IUserDialogs& dialogs, CLoggerView& view);
     // The transport stops before the session it hands chunks to goes away.
     ~LinkController() override;
 
+    // The panes the link's outcomes show; made after the link, since the
+    // Setup pane edits the session's setup.
+    void AttachPanes(PaneManager& panes);
+
     LinkSession& link() const { return *link_; }
     IPortDirectory& portDirectory() const { return *ports_; }
-    CCommProgressDlg* progressWindow() const { return progress_; }
+    CCommProgressDlg* progressWindow() const;
     // Hands the link's timers to a replacement (tests drive the time-outs by
     // hand); nullptr goes back to the window timers.
     void UseLinkTimers(ILinkTimers* timers);
-    // Runs a command of the session; nothing while the link pauses after a
+    // Runs a logger command; nothing while the link pauses after a
     // connection ended.
-    void Run(void (LinkSession::*command)());
+    enum class Command { Connect, Disconnect, ReadSetup, WriteSetup, SetClock, Download, EraseAll };
+    void Run(Command command);
 
     // IMessageSink
     void ShowMessage(const QString& text) override;
@@ -65,9 +71,9 @@ public:
     void ShowFileList() override;
     void RedrawChartNow() override;
 
-    // ILinkObserver: the outcomes were shown as messages already; a saved
-    // download is passed on as downloadSaved, a change of the session's state
-    // as stateChanged.
+    // ILinkOutcomeListener: the outcomes were shown as messages already; a
+    // saved download is passed on as downloadSaved, a change of the
+    // session's state as stateChanged.
     void OnExchangeEnded(const ExchangeOutcome& outcome) override { emit exchangeEnded(outcome); }
     void OnDownloadEnded(const DownloadOutcome& outcome) override;
     void OnLinkStateChanged() override;
@@ -87,7 +93,7 @@ private:
     AppData& data_;
     QWidget& window_;
     IUserDialogs& dialogs_;
-    PaneManager& panes_;
+    PaneManager* panes_ = nullptr;
     CLoggerView& view_;
     QPointer<CCommProgressDlg> progress_;
 
@@ -96,4 +102,5 @@ private:
     std::unique_ptr<QtLinkTimers> windowTimers_;
     std::unique_ptr<LinkTimerSwitch> timers_;
     std::unique_ptr<LinkSession> link_;
+    std::unique_ptr<LinkPresenter> presenter_;
 };

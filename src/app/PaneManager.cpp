@@ -1,6 +1,7 @@
 // The docking panes of the main window.
 #include "app/PaneManager.h"
 
+#include "app/AppData.h"
 #include "app/Commands.h"
 #include "panes/CArchivePane.h"
 #include "panes/CDataListPane.h"
@@ -18,7 +19,7 @@
 namespace {
 
 struct PaneInfo {
-    int id;
+    pane::Id id;
     const char* title;
     int width;
 };
@@ -48,7 +49,8 @@ int PaneIdOf(int code)
 
 }  // namespace
 
-PaneManager::PaneManager(QMainWindow& window, AppData& data) : QObject(&window), window_(window), data_(data)
+PaneManager::PaneManager(QMainWindow& window, AppData& data, LoggerConfig& config)
+    : QObject(&window), window_(window), data_(data), config_(config)
 {
     for (const PaneInfo& info : Panes) {
         auto* dock = new QDockWidget(QString::fromLatin1(info.title), &window_);
@@ -73,18 +75,18 @@ PaneManager::PaneManager(QMainWindow& window, AppData& data) : QObject(&window),
     window_.resizeDocks({docks_.value(pane::FileListId)}, {256}, Qt::Horizontal);
 }
 
-QDockWidget* PaneManager::paneDock(int paneId) const
+QDockWidget* PaneManager::paneDock(pane::Id paneId) const
 {
     return docks_.value(paneId);
 }
 
-QWidget* PaneManager::paneWindow(int paneId) const
+QWidget* PaneManager::paneWindow(pane::Id paneId) const
 {
     QDockWidget* d = docks_.value(paneId);
     return d ? d->widget() : nullptr;
 }
 
-bool PaneManager::IsPaneOpen(int paneId) const
+bool PaneManager::IsPaneOpen(pane::Id paneId) const
 {
     QDockWidget* d = docks_.value(paneId);
     return d && !d->isHidden();
@@ -99,17 +101,17 @@ QWidget* PaneManager::AttachPaneWindow(int paneId)
         return dock->widget();
     QWidget* w = nullptr;
     switch (paneId) {
-    case pane::FileListId: w = new CFileListPane(data_, dock); break;
+    case pane::FileListId: w = new CFileListPane(data_.programFolder, dock); break;
     case pane::DataListId: {
         // It follows the open log from now on; until now it has seen nothing of it.
-        auto* list = new CDataListPane(data_, dock);
+        auto* list = new CDataListPane(data_.document, data_.limits, dock);
         list->FillRecordList();
         w = list;
         break;
     }
-    case pane::SetupId: w = new CPropertiesPane(data_, dock); break;
-    case pane::SummaryId: w = new CSummaryPane(data_, dock); break;
-    case pane::QueryId: w = new CDatePickerDlg(data_, dock); break;
+    case pane::SetupId: w = new CPropertiesPane(config_, dock); break;
+    case pane::SummaryId: w = new CSummaryPane(data_.store, data_.limits, dock); break;
+    case pane::QueryId: w = new CDatePickerDlg(data_.store, dock); break;
     case pane::ArchiveId: w = new CArchivePane(dock); break;
     default: return nullptr;
     }
@@ -187,7 +189,7 @@ void PaneManager::CloseAllPanes()
         d->hide();
 }
 
-void PaneManager::ShowOnlyPane(int paneCode)
+void PaneManager::ShowOnlyPane(pane::Code paneCode)
 {
     const int id = PaneIdOf(paneCode);
     if (!id)

@@ -3,12 +3,14 @@
 // which one is current, and the keyboard focus cycling through them.
 #pragma once
 
+#include "app/Commands.h"
 #include "app/ReportPrinter.h"
 
 #include <QHash>
 #include <QObject>
 
 struct AppData;
+struct LoggerConfig;
 class CPropertiesPane;
 class QDockWidget;
 class QMainWindow;
@@ -18,21 +20,21 @@ class PaneManager : public QObject, public IReportPanes {
     Q_OBJECT
 public:
     // Makes the docks in window; only the File List pane shows at first.
-    PaneManager(QMainWindow& window, AppData& data);
+    PaneManager(QMainWindow& window, AppData& data, LoggerConfig& config);
 
     // Panes: 1 File List, 2 Setup, 3 Data List, 4 Query, 5 Summary, 6 Archive (pane::Code).
-    void ShowOnlyPane(int paneCode);
+    void ShowOnlyPane(pane::Code paneCode);
     // IReportPanes: shows the pane named by currentPane again, leaving the
     // others as they are; closes every pane.
     void RestoreCurrentPane() override;
     void CloseAllPanes() override;
-    int currentPane() const { return currentPane_; }
+    pane::Code currentPane() const { return currentPane_; }
 
     // Whether the pane with the given title id (pane::Id) is open.
-    bool IsPaneOpen(int paneId) const;
-    QDockWidget* paneDock(int paneId) const;
+    bool IsPaneOpen(pane::Id paneId) const;
+    QDockWidget* paneDock(pane::Id paneId) const;
     // The window shown in a pane, or nullptr before it was first shown.
-    QWidget* paneWindow(int paneId) const;
+    QWidget* paneWindow(pane::Id paneId) const;
     // Makes the pane's window the first time it is needed (announced by
     // paneAttached); returns it.
     QWidget* AttachPaneWindow(int paneId);
@@ -61,6 +63,7 @@ private:
 
     QMainWindow& window_;
     AppData& data_;
+    LoggerConfig& config_;
     QHash<int, QDockWidget*> docks_;
-    int currentPane_ = 1;
+    pane::Code currentPane_ = pane::FileList;
 };

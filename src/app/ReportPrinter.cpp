@@ -2,15 +2,16 @@
 // and for the print preview alike.
 #include "app/ReportPrinter.h"
 
+#include "logdata/LogDocument.h"
 #include "logdata/LogStore.h"
-#include "logdata/OpenLogLimits.h"
+#include "logdata/limits/OpenLogLimits.h"
 
 #include <QDir>
 #include <QPainter>
 #include <QPrinter>
 
-ReportPrinter::ReportPrinter(LogStore& store, IReportPanes& panes, const OpenLogLimits* limits)
-    : store_(store), panes_(panes), limits_(limits)
+ReportPrinter::ReportPrinter(LogDocument& document, IReportPanes& panes, const OpenLogLimits* limits)
+    : document_(document), panes_(panes), limits_(limits)
 {
 }
 
@@ -33,7 +34,9 @@ bool ReportPrinter::PrintPage(QPainter& painter)
     pageMode_ = true;
     // The painter's origin is the top left of the printable area, in the
     // printer's own pixels.
-    if (!DrawReportPage(painter, store_, QSize(pageWidth_, pageHeight_), limits_ ? &limits_->get() : nullptr))
+    // Statistics left for the first drawing are brought up to date by the document.
+    document_.EnsureStatistics();
+    if (!DrawReportPage(painter, document_.store(), QSize(pageWidth_, pageHeight_), limits_ ? &limits_->get() : nullptr))
         return false;
     panes_.CloseAllPanes();
     return true;

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-class LogStore;
+class LogDocument;
 class OpenLogLimits;
 class QPainter;
 class QPrinter;
@@ -29,7 +29,7 @@ public:
     static constexpr int PageResolution = ReportPageResolution;
 
     // With limits, the page draws the open log's alarm limits as the window does.
-    ReportPrinter(LogStore& store, IReportPanes& panes, const OpenLogLimits* limits = nullptr);
+    ReportPrinter(LogDocument& document, IReportPanes& panes, const OpenLogLimits* limits = nullptr);
 
     // Before a page: landscape whatever the printer's own orientation, one
     // page whatever range was chosen, pixels of PageResolution, and
@@ -59,7 +59,7 @@ public:
     bool pageMode() const { return pageMode_; }
 
 private:
-    LogStore& store_;
+    LogDocument& document_;
     IReportPanes& panes_;
     const OpenLogLimits* limits_ = nullptr;
     int pageWidth_ = 0;

@@ -6,9 +6,8 @@
 
 #include <QPainter>
 
-bool DrawReportPage(QPainter& painter, LogStore& store, QSize pageSize, const LogLimits* limits)
+bool DrawReportPage(QPainter& painter, const LogStore& store, QSize pageSize, const LogLimits* limits)
 {
-    store.EnsureStatistics();
     if (!CanDrawChart(store))
         return false;
     ChartSurface surface;

@@ -14,9 +14,10 @@ class QPainter;
 // is a hairline a preview all but loses.
 inline constexpr int ReportPageResolution = 300;
 
-// Brings the statistics up to date, then draws the chart in page mode filling
+// Draws the chart in page mode filling
 // (0, 0, pageSize), the painter's origin being the top left of the printable
 // area and its font the surface's starting font. With nothing to draw (no log
 // open) the page stays blank. Returns whether a chart was drawn. With limits,
-// their dashed lines are drawn as in the window.
-bool DrawReportPage(QPainter& painter, LogStore& store, QSize pageSize, const LogLimits* limits = nullptr);
+// their dashed lines are drawn as in the window. The caller brings the
+// statistics up to date first (EnsureStatistics).
+bool DrawReportPage(QPainter& painter, const LogStore& store, QSize pageSize, const LogLimits* limits = nullptr);

@@ -537,7 +537,7 @@ void SetUpReportWriter(QPdfWriter& writer, const QString& title)
 
 }  // namespace
 
-bool WritePdfReport(QIODevice& device, LogStore& store, const LogLimits& limits, const QDateTime& madeAt,
+bool WritePdfReport(QIODevice& device, const LogStore& store, const LogLimits& limits, const QDateTime& madeAt,
                     const RecordScope& scope, const ReportSignOff& signOff)
 {
     QPdfWriter writer(&device);
@@ -585,7 +585,7 @@ bool WritePdfReport(QIODevice& device, LogStore& store, const LogLimits& limits,
     return !file || file->error() == QFileDevice::NoError;
 }
 
-WriteResult ExportPdfReport(const QString& path, LogStore& store, const LogLimits& limits, const QDateTime& madeAt,
+WriteResult ExportPdfReport(const QString& path, const LogStore& store, const LogLimits& limits, const QDateTime& madeAt,
                             const RecordScope& scope, const ReportSignOff& signOff)
 {
     // The PDF writer makes many small writes and does not look at their

@@ -51,10 +51,10 @@ QString ReportDurationText(int64_t seconds);
 // every electronic signature of the log file is listed as text (name, time
 // with its offset from UTC, meaning) before the lines to sign; without, the
 // report is as it was before signatures.
-bool WritePdfReport(QIODevice& device, LogStore& store, const LogLimits& limits, const QDateTime& madeAt,
+bool WritePdfReport(QIODevice& device, const LogStore& store, const LogLimits& limits, const QDateTime& madeAt,
                     const RecordScope& scope = {}, const ReportSignOff& signOff = {});
 
 // Writes the report to path, replacing the old file only once it is complete.
-WriteResult ExportPdfReport(const QString& path, LogStore& store, const LogLimits& limits,
+WriteResult ExportPdfReport(const QString& path, const LogStore& store, const LogLimits& limits,
                             const QDateTime& madeAt = QDateTime::currentDateTime(), const RecordScope& scope = {},
                             const ReportSignOff& signOff = {});

@@ -1,8 +1,7 @@
-// What the link logic needs of the world around it. The GUI, the CLI and the
-// tests each provide their own implementations.
+// What the link logic needs of the world around it: the transport, the
+// timers and the port directory. The GUI, the CLI and the tests each provide
+// their own implementations.
 #pragma once
-
-#include "link/LinkOutcome.h"
 
 #include <QList>
 #include <QString>
@@ -49,48 +48,6 @@ public:
     virtual void StopTimer(int id) = 0;
 };
 
-// The message dialog and the progress window.
-class IMessageSink {
-public:
-    virtual ~IMessageSink() = default;
-    // Modal message; returns when the user has closed it.
-    virtual void ShowMessage(const QString& text) = 0;
-    // The progress use of the message dialog: opens with its buttons disabled.
-    // A GUI runs it modally and returns when the user closes it; others return at once.
-    virtual void RunProgressMessage(const QString& firstText) = 0;
-    // Text update of the open message dialog; enableButtons also enables OK and
-    // Cancel. Reaches nothing when no message dialog is open.
-    virtual void UpdateMessage(const QString& text, bool enableButtons) = 0;
-    // The caption-less progress window.
-    virtual void ShowProgress(const QString& text) = 0;
-    virtual void HideProgress() = 0;
-};
-
-// The questions put to the user; each returns when the user has answered.
-class ILinkPrompts {
-public:
-    virtual ~ILinkPrompts() = default;
-    // Modal OK/Cancel question; true only for OK.
-    virtual bool AskOkCancel(const QString& text) = 0;
-    // Standard Yes/No message box; true only for Yes.
-    virtual bool AskYesNo(const QString& text, const QString& caption) = 0;
-    // The user's choice among several devices (at most 16 are offered), given
-    // by path; an implementation may look up what the port directory knows of
-    // each. Returns the 1-based number chosen, or 0 when cancelled.
-    virtual int ChoosePort(const QStringList& devices, int initialNumber) = 0;
-};
-
-// What the link asks of the panes and the chart.
-class IPaneActions {
-public:
-    virtual ~IPaneActions() = default;
-    virtual void ShowSetupPane() = 0;                 // only the Setup pane, with the focus
-    virtual void EnableLoggerButtons(bool enabled) = 0;
-    virtual void ShowSetupValues() = 0;               // refill the setup pane from LoggerConfig
-    virtual void ShowFileList() = 0;                  // only the File List pane, refreshed
-    virtual void RedrawChartNow() = 0;                // draw the store at once, set the title
-};
-
 // Why a device is offered: named by the user, a USB serial device, or a
 // built-in serial port (offered only when there is none of the others).
 enum class PortKind : uint8_t { Unknown, Named, Usb, BuiltIn };
@@ -129,16 +86,4 @@ public:
             records.append(PortRecord{device, {}, {}, {}, {}, false, 0, 0, PortKind::Unknown});
         return records;
     }
-};
-
-// Hears how every exchange and every download ended, as values, after the
-// user has been shown its text. Knows nothing of widgets.
-class ILinkObserver {
-public:
-    virtual ~ILinkObserver() = default;
-    virtual void OnExchangeEnded(const ExchangeOutcome& outcome) = 0;
-    virtual void OnDownloadEnded(const DownloadOutcome& outcome) = 0;
-    // connected(), activeCommand() or pausing() of the session has changed;
-    // called once per change, before any message that change brings.
-    virtual void OnLinkStateChanged() {}
 };

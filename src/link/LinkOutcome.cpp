@@ -2,6 +2,7 @@
 #include "link/LinkOutcome.h"
 
 #include "link/DownloadDecoder.h"
+#include "logdata/LogFile.h"
 
 #include <QStringList>
 
@@ -230,4 +231,54 @@ QString PermissionHint(const QString& device, const QString& deviceGroup)
             .arg(device);
     return QStringLiteral("Permission denied for %1: add your user to the group %2, then log in again.")
         .arg(device, deviceGroup);
+}
+
+std::vector<ExchangeOutcome> ConnectionEnd::Outcomes() const
+{
+    std::vector<ExchangeOutcome> outcomes;
+    for (LinkExchange exchange : ended)
+        outcomes.push_back({exchange, why, {}});
+    if (ended.empty() && announce)
+        outcomes.push_back({LinkExchange::Idle, why, {}});
+    return outcomes;
+}
+
+QString ProgressText(const LinkProgress& progress)
+{
+    switch (progress.kind) {
+    case LinkProgress::Kind::Waiting:
+        switch (progress.exchange) {
+        case LinkExchange::Connect:
+            return QString::asprintf("Connecting to the logger, and the USB port is %d. Please wait...",
+                                     progress.portNumber);
+        case LinkExchange::ReadSetup: return QStringLiteral("Begin to read configuration from the logger. Please wait...");
+        case LinkExchange::WriteSetup: return QStringLiteral("Begin to set new configuration to the logger...");
+        case LinkExchange::SetClock: return QStringLiteral("Begin to set the logger time...");
+        default: return {};
+        }
+    case LinkProgress::Kind::DownloadStarted:
+        return QStringLiteral("Begin to download logs from the logger. Please wait...");
+    case LinkProgress::Kind::DownloadReceived:
+        return QString::asprintf("Downloading data from the logger: %6d bytes", int(progress.bytes));
+    case LinkProgress::Kind::DownloadQuiet:
+        return QString::fromLatin1(DownloadFinishedText);
+    case LinkProgress::Kind::WaitOver:
+        break;
+    }
+    return {};
+}
+
+void AddSaveResult(DownloadOutcome& outcome, const SaveLogResult& saved)
+{
+    // A log of no records is not saved.
+    if (outcome.records < 1)
+        return;
+    switch (saved.kind) {
+    case SaveLogResult::Saved: outcome.save = DownloadOutcome::Save::Saved; break;
+    case SaveLogResult::SavedUnderTemporaryName: outcome.save = DownloadOutcome::Save::SavedUnderTemporaryName; break;
+    case SaveLogResult::Failed: outcome.save = DownloadOutcome::Save::Failed; break;
+    }
+    if (saved.kind != SaveLogResult::Failed)
+        outcome.savedPath = saved.path;
+    outcome.saveMessage = saved.message;
 }

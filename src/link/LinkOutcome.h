@@ -4,9 +4,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
+
+struct SaveLogResult;
 
 // The exchange that ended.
 enum class LinkExchange {
@@ -99,6 +102,60 @@ struct DownloadOutcome {
     // Every record the logger announced is in the store.
     bool complete() const { return refused == LinkFailure::None && taken && shortfalls.empty(); }
 };
+
+// What the link is doing while an exchange waits or a download runs; the
+// front ends show it as the progress window's and the download dialog's texts.
+struct LinkProgress {
+    enum class Kind {
+        Waiting,           // a request went out and its exchange waits for the answer
+        WaitOver,          // the waiting is over (answered, timed out or ended)
+        DownloadStarted,   // the download request went out
+        DownloadReceived,  // a chunk of the stream arrived; bytes is the stream so far
+        DownloadQuiet,     // the stream has ended; its records are being decoded
+    };
+    Kind kind = Kind::WaitOver;
+    LinkExchange exchange = LinkExchange::Idle;  // Waiting: the exchange that waits
+    int portNumber = 0;                          // Waiting for Connect: the device's number in the list
+    int32_t bytes = 0;                           // DownloadReceived
+};
+
+// A question for the user that a command needs answered before it goes on.
+struct LinkQuestion {
+    enum class Kind {
+        ChoosePort,  // several devices: which one (answer: its 1-based number, 0 cancels)
+        WriteSetup,  // may the setup be written to the logger (answer: 1 yes, 0 no)
+        EraseAll,    // may every log in the logger be deleted (answer: 1 yes, 0 no)
+    };
+    Kind kind = Kind::ChoosePort;
+    QStringList devices;  // ChoosePort: the devices offered, in list order
+    int suggested = 0;    // ChoosePort: the number suggested
+};
+
+// The end of a connection (the user's Disconnect, a failed port), reported
+// once its pause is over: why, whether the user is to be told (a pulled
+// cable outside a download, whose own result says so), and the exchanges
+// that were still waiting, each of which ended with why.
+struct ConnectionEnd {
+    LinkFailure why = LinkFailure::Disconnected;
+    bool announce = false;
+    std::vector<LinkExchange> ended;
+
+    // One outcome per exchange that waited; with none but an announced end,
+    // the outcome of the link itself (LinkExchange::Idle).
+    std::vector<ExchangeOutcome> Outcomes() const;
+};
+
+// The texts of the questions; the erase question's is EraseQuestion (link/EraseQuestion).
+inline constexpr const char* WriteSetupQuestionText = "Are you sure to set new configuration to the logger?";
+inline constexpr const char* EraseQuestionCaption = "Confirm";
+
+// The progress window's text while an exchange waits (Waiting; empty for an
+// exchange that shows none), or the download dialog's text.
+QString ProgressText(const LinkProgress& progress);
+
+// What saving a downloaded log gave, for its outcome: a log of records
+// saved, saved under another name, or not saved.
+void AddSaveResult(DownloadOutcome& outcome, const SaveLogResult& saved);
 
 struct DecodeResult;
 

@@ -1,30 +1,13 @@
 // Connection, command exchanges and download of the logger link.
 #include "link/LinkSession.h"
 
-#include "link/AppData.h"
 #include "link/DownloadDecoder.h"
-#include "link/EraseQuestion.h"
-#include "logdata/LogFile.h"
 #include "logdata/Units.h"
-
-#include <QDir>
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-// Texts of the exchanges under way; the texts they end with are those of
-// OutcomeText (link/LinkOutcome).
-const char* const ConnectingText = "Connecting to the logger, and the USB port is %d. Please wait...";
-const char* const ReadingText = "Begin to read configuration from the logger. Please wait...";
-const char* const WriteQuestionText = "Are you sure to set new configuration to the logger?";
-const char* const WritingText = "Begin to set new configuration to the logger...";
-const char* const SettingClockText = "Begin to set the logger time...";
-const char* const EraseCaption = "Confirm";
-const char* const DownloadStartText = "Begin to download logs from the logger. Please wait...";
-const char* const DownloadBytesText = "Downloading data from the logger: %6d bytes";
-const char* const DownloadFinishedText = "Downloading logs finished.";
 
 struct ExchangeTimer {
     int id;
@@ -49,11 +32,23 @@ LinkFailure failureOf(ResponseOutcome outcome)
     }
 }
 
+bool isConnectedState(LinkState state)
+{
+    return state == LinkState::Connected || state == LinkState::Exchanging || state == LinkState::Downloading ||
+           state == LinkState::Erasing;
+}
+
+// The identity a request carries: the one given, or the connected logger's.
+const char* identityFor(const QByteArray& given, const LoggerConfig& config)
+{
+    return given.size() == 10 ? given.constData() : config.loggerId;
+}
+
 }  // namespace
 
 // Tells the observer, when the entry point that made it returns, whether the
-// link's state has changed; nested entry points (a chunk delivered while a
-// modal message runs the event loop) each tell their own change once.
+// state has changed; nested entry points (a chunk delivered while a modal
+// question runs the event loop) each tell their own change once.
 class LinkSession::StateNotice {
 public:
     explicit StateNotice(LinkSession& session) : session_(session) {}
@@ -65,16 +60,11 @@ private:
     LinkSession& session_;
 };
 
-LinkSession::LinkSession(AppData& app, ILinkTransport& transport, ILinkTimers& timers, IMessageSink& messages,
-                         IPaneActions& panes, ILinkPrompts& prompts, IPortDirectory& ports)
-    : app_(app),
-      transport_(transport),
+LinkSession::LinkSession(ILinkTransport& transport, ILinkTimers& timers, IPortDirectory& ports, Clock clock)
+    : transport_(transport),
       timers_(timers),
-      messages_(messages),
-      panes_(panes),
-      prompts_(prompts),
       ports_(ports),
-      now_([] { return QDateTime::currentDateTime(); }),
+      now_(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })),
       download_(std::make_unique_for_overwrite<uint8_t[]>(DownloadBufferSize))
 {
 }
@@ -85,16 +75,28 @@ LinkSession::~LinkSession()
     for (int id = 0; id < 32; ++id)
         if (runningTimers_ & (1u << id))
             timers_.StopTimer(id);
-    if (pausing_)
+    if (pausing())
         timers_.StopTimer(DisconnectPauseTimer);
 }
 
-void LinkSession::SetTimeSource(std::function<QDateTime()> now)
+bool LinkSession::connected() const
 {
-    now_ = std::move(now);
+    if (state_ == LinkState::Identifying || state_ == LinkState::Pausing)
+        return isConnectedState(under_);
+    return isConnectedState(state_);
 }
 
-// ---- Timers and sending -------------------------------------------------
+char LinkSession::activeCommand() const
+{
+    const LinkState s = state_ == LinkState::Pausing ? under_ : state_;
+    if (s == LinkState::Downloading)
+        return Downloading;
+    if (s == LinkState::Erasing)
+        return Erasing;
+    return NoCommand;
+}
+
+// ---- Timers, sending and reporting --------------------------------------
 
 void LinkSession::startTimer(int id, int milliseconds)
 {
@@ -106,6 +108,23 @@ void LinkSession::stopTimer(int id)
 {
     runningTimers_ &= ~(1u << id);
     timers_.StopTimer(id);
+}
+
+bool LinkSession::exchangeWaiting() const
+{
+    constexpr uint32_t exchanges = (1u << ReadSetupTimer) | (1u << WriteSetupTimer) | (1u << SetClockTimer);
+    return (runningTimers_ & exchanges) != 0;
+}
+
+void LinkSession::leaveCommand()
+{
+    LinkState& s = state_ == LinkState::Pausing ? under_ : state_;
+    if (s == LinkState::Identifying)
+        return;
+    if (isConnectedState(s))
+        s = exchangeWaiting() ? LinkState::Exchanging : LinkState::Connected;
+    else
+        s = LinkState::Idle;
 }
 
 void LinkSession::sendRequest(int length)
@@ -121,20 +140,45 @@ void LinkSession::resend()
 
 void LinkSession::noticeState()
 {
-    if (connected_ == toldConnected_ && activeCommand_ == toldActiveCommand_ && pausing_ == toldPausing_)
+    if (state_ == toldState_ && connected() == toldConnected_ && activeCommand() == toldCommand_)
         return;
-    toldConnected_ = connected_;
-    toldActiveCommand_ = activeCommand_;
-    toldPausing_ = pausing_;
+    toldState_ = state_;
+    toldConnected_ = connected();
+    toldCommand_ = activeCommand();
     if (observer_)
-        observer_->OnLinkStateChanged();
+        observer_->OnStateChanged(state_);
+}
+
+void LinkSession::progress(LinkProgress::Kind kind, LinkExchange exchange)
+{
+    if (!observer_)
+        return;
+    LinkProgress p;
+    p.kind = kind;
+    p.exchange = exchange;
+    p.portNumber = portNumber_;
+    p.bytes = downloadLength_;
+    observer_->OnProgress(p);
+}
+
+int LinkSession::ask(const LinkQuestion& question)
+{
+    return observer_ ? observer_->Answer(question) : 0;
+}
+
+void LinkSession::endExchange(const ExchangeOutcome& outcome)
+{
+    // The front end's enabling follows the state before it shows the outcome.
+    noticeState();
+    if (observer_)
+        observer_->OnExchangeEnded(outcome);
 }
 
 void LinkSession::OnLinkTimer(int id)
 {
     StateNotice notice(*this);
     if (id == DisconnectPauseTimer) {
-        if (pausing_)
+        if (pausing())
             endPause();
         return;
     }
@@ -152,18 +196,18 @@ void LinkSession::OnLinkTimer(int id)
         onRepeatTimer(id, LinkExchange::WriteSetup);
         break;
     case DownloadTimer:
-        OnDownloadQuiet();
+        onDownloadQuiet();
         break;
     case EraseTimer:
-        // activeCommand stays 'Z': Download stays disabled until another command.
+        // The erase stays the active command: Download stays disabled until another command.
         stopTimer(EraseTimer);
         endExchange({LinkExchange::Erase, LinkFailure::TimedOut, {}});
         break;
     case SetClockTimer:
         stopTimer(SetClockTimer);
-        // The exchange is over: its progress window must not stay up over the message.
-        messages_.HideProgress();
-        activeCommand_ = NoCommand;
+        // The exchange is over: its progress must not stay up over the outcome.
+        progress(LinkProgress::Kind::WaitOver, LinkExchange::SetClock);
+        leaveCommand();
         endExchange({LinkExchange::SetClock, LinkFailure::TimedOut, {}});
         break;
     default:
@@ -179,26 +223,21 @@ void LinkSession::onRepeatTimer(int id, LinkExchange exchange)
         return;
     }
     stopTimer(id);
-    messages_.HideProgress();
+    progress(LinkProgress::Kind::WaitOver, exchange);
+    if (exchange == LinkExchange::Connect) {
+        if (state_ == LinkState::Identifying)
+            state_ = under_;
+    } else if (state_ == LinkState::Exchanging) {
+        leaveCommand();
+    }
     endExchange({exchange, LinkFailure::TimedOut, {}});
-}
-
-void LinkSession::endExchange(const ExchangeOutcome& outcome)
-{
-    // The window's enabling follows the state before the modal message shows.
-    noticeState();
-    const QString text = OutcomeText(outcome);
-    if (!text.isEmpty())
-        messages_.ShowMessage(text);
-    if (observer_)
-        observer_->OnExchangeEnded(outcome);
 }
 
 // ---- Connection ---------------------------------------------------------
 
 void LinkSession::Connect()
 {
-    if (pausing_)
+    if (pausing())
         return;
     StateNotice notice(*this);
     const QStringList devices = ports_.Devices();
@@ -210,9 +249,12 @@ void LinkSession::Connect()
     // The directory lists the likeliest logger first: that one is suggested.
     portNumber_ = 1;
     if (found > 1) {
-        const QStringList offered = devices.mid(0, MaxOfferedDevices);
-        const int chosen = prompts_.ChoosePort(offered, portNumber_);
-        if (chosen < 1 || chosen > offered.size()) {
+        LinkQuestion question;
+        question.kind = LinkQuestion::Kind::ChoosePort;
+        question.devices = devices.mid(0, MaxOfferedDevices);
+        question.suggested = portNumber_;
+        const int chosen = ask(question);
+        if (chosen < 1 || chosen > question.devices.size()) {
             endExchange({LinkExchange::Connect, LinkFailure::Cancelled, {}});
             return;
         }
@@ -221,9 +263,9 @@ void LinkSession::Connect()
     openAndIdentify(devices.at(portNumber_ - 1));
 }
 
-void LinkSession::ConnectDevice(const QString& device)
+void LinkSession::Connect(const QString& device)
 {
-    if (pausing_)
+    if (pausing())
         return;
     StateNotice notice(*this);
     // A device that the directory lists keeps its number for the progress text.
@@ -246,13 +288,16 @@ void LinkSession::openAndIdentify(const QString& device)
     transport_.StartReader();
     sendRequest(length);
     startTimer(IdentifyTimer, RepeatPeriodMs);
-    messages_.ShowProgress(QString::asprintf(ConnectingText, portNumber_));
-    activeCommand_ = NoCommand;
+    progress(LinkProgress::Kind::Waiting, LinkExchange::Connect);
+    // A logger connected before stays so until this one answers; no command is active.
+    if (state_ != LinkState::Identifying)
+        under_ = connected() ? LinkState::Connected : LinkState::Idle;
+    state_ = LinkState::Identifying;
 }
 
 void LinkSession::Disconnect()
 {
-    if (pausing_)
+    if (pausing())
         return;
     StateNotice notice(*this);
     endConnection(LinkFailure::Disconnected, false);
@@ -270,19 +315,24 @@ std::vector<LinkExchange> LinkSession::stopWaitingExchanges()
         progressShown |= timer.showsProgress;
     }
     if (progressShown)
-        messages_.HideProgress();
+        progress(LinkProgress::Kind::WaitOver);
     return waiting;
 }
 
 void LinkSession::endConnection(LinkFailure why, bool announce)
 {
-    pausing_ = true;
+    // What connected() and activeCommand() read during the pause.
+    if (state_ == LinkState::Identifying)
+        under_ = under_ == LinkState::Connected ? LinkState::Connected : LinkState::Idle;
+    else
+        under_ = state_ == LinkState::Exchanging ? LinkState::Connected : state_;
+    state_ = LinkState::Pausing;
     transport_.Shutdown();
     // Nothing can answer any more: end the waiting exchanges before the pause,
     // so that none repeats into the closed port or reports a time-out.
-    pauseEnds_ = stopWaitingExchanges();
-    pauseReason_ = why;
-    pauseAnnounced_ = announce;
+    pauseEnd_.ended = stopWaitingExchanges();
+    pauseEnd_.why = why;
+    pauseEnd_.announce = announce;
     // The port gets a second to settle before anything may use the link again.
     timers_.StartTimer(DisconnectPauseTimer, DisconnectPauseMs);
 }
@@ -290,52 +340,36 @@ void LinkSession::endConnection(LinkFailure why, bool announce)
 void LinkSession::endPause()
 {
     timers_.StopTimer(DisconnectPauseTimer);
-    pausing_ = false;
-    connected_ = false;
-    activeCommand_ = NoCommand;
-    app_.config.ForgetSetup();
-    panes_.EnableLoggerButtons(connected_);
+    state_ = LinkState::Idle;
+    under_ = LinkState::Idle;
+    config_.ForgetSetup();
     noticeState();
-
-    const std::vector<LinkExchange> waiting = std::move(pauseEnds_);
-    pauseEnds_.clear();
-    const LinkFailure why = pauseReason_;
-    // One message for the user, one outcome for each exchange that waited.
-    if (pauseAnnounced_)
-        messages_.ShowMessage(OutcomeText(ExchangeOutcome{LinkExchange::Idle, why, {}}));
-    if (!observer_)
-        return;
-    if (waiting.empty() && pauseAnnounced_)
-        observer_->OnExchangeEnded({LinkExchange::Idle, why, {}});
-    for (LinkExchange exchange : waiting)
-        observer_->OnExchangeEnded({exchange, why, {}});
+    const ConnectionEnd end = std::move(pauseEnd_);
+    pauseEnd_ = ConnectionEnd();
+    if (observer_)
+        observer_->OnConnectionEnded(end);
 }
 
 void LinkSession::onIdentifyAnswer(const uint8_t* frame, ResponseOutcome outcome)
 {
-    messages_.HideProgress();
+    progress(LinkProgress::Kind::WaitOver, LinkExchange::Connect);
     stopTimer(IdentifyTimer);
     if (outcome == ResponseOutcome::WrongLength) {
-        connected_ = false;
-        activeCommand_ = NoCommand;
+        state_ = LinkState::Idle;
         endExchange({LinkExchange::Connect, LinkFailure::BadAnswer, {}});
         return;
     }
+    if (state_ == LinkState::Identifying)
+        state_ = under_;
     if (outcome != ResponseOutcome::Accepted) {
         endExchange({LinkExchange::Connect, LinkFailure::Refused, {}});
         return;
     }
-    LoggerConfig& config = app_.config;
     // Nothing read from a logger connected before may be written to this one.
-    config.ForgetSetup();
-    config.TakeIdentifyAnswer(frame);
-    ApplyLoggerType(config, config.loggerType);
-    connected_ = true;
-    downloads_.Forget();
-    panes_.ShowSetupPane();
-    panes_.EnableLoggerButtons(true);
-    // The log shown so far belongs to no connected logger any more.
-    app_.document.ClearRecords();
+    config_.ForgetSetup();
+    config_.TakeIdentifyAnswer(frame);
+    ApplyLoggerType(config_, config_.loggerType);
+    state_ = exchangeWaiting() ? LinkState::Exchanging : LinkState::Connected;
     endExchange({LinkExchange::Connect, LinkFailure::None, {}});
 }
 
@@ -344,11 +378,11 @@ void LinkSession::onIdentifyAnswer(const uint8_t* frame, ResponseOutcome outcome
 void LinkSession::OnLinkData(const uint8_t* data, int count)
 {
     // The link has been shut down: a chunk still under way answers nothing.
-    if (pausing_)
+    if (pausing())
         return;
     StateNotice notice(*this);
-    if (activeCommand_ == Downloading) {
-        OnDownloadChunk(data, count);
+    if (state_ == LinkState::Downloading) {
+        onDownloadChunk(data, count);
         return;
     }
     if (!data || count <= 0)
@@ -370,24 +404,24 @@ void LinkSession::OnPortFailure()
 {
     // One pulled cable makes several operations fail; the first one ends the
     // connection, the others find nothing left to lose.
-    if (pausing_)
+    if (pausing())
         return;
     StateNotice notice(*this);
-    if (activeCommand_ == Downloading) {
+    if (state_ == LinkState::Downloading) {
         // The stream ends here. The bytes that were read before the failure
-        // have already arrived as data: keep and save them, say that the log
+        // have already arrived as data: hand them on, saying that the log
         // may be incomplete, then end the link.
         downloadLinkLost_ = true;
-        connected_ = false;
-        OnDownloadQuiet();
-        // The download's own result told the user why.
+        state_ = LinkState::Idle;
+        onDownloadQuiet();
+        // The download's own result tells why.
         endConnection(LinkFailure::Unplugged, false);
         return;
     }
     bool waiting = false;
     for (const ExchangeTimer& timer : ExchangeTimers)
         waiting |= (runningTimers_ & (1u << timer.id)) != 0;
-    if (!connected_ && !waiting)
+    if (!connected() && !waiting)
         return;
     endConnection(LinkFailure::Unplugged, true);
 }
@@ -396,157 +430,158 @@ void LinkSession::OnPortFailure()
 
 void LinkSession::ReadSetup()
 {
-    if (pausing_)
+    if (pausing())
         return;
     StateNotice notice(*this);
-    if (!connected_) {
-        activeCommand_ = NoCommand;
+    if (!connected()) {
         endExchange({LinkExchange::ReadSetup, LinkFailure::NotConnected, {}});
         return;
     }
-    sendRequest(BuildRequest(transmit_, letter::ReadSetup, app_.config.loggerId));
+    sendRequest(BuildRequest(transmit_, letter::ReadSetup, config_.loggerId));
     startTimer(ReadSetupTimer, RepeatPeriodMs);
     retriesLeft_ = Repeats;
-    messages_.ShowProgress(ReadingText);
-    activeCommand_ = NoCommand;
+    progress(LinkProgress::Kind::Waiting, LinkExchange::ReadSetup);
+    leaveCommand();
 }
 
 void LinkSession::onReadSetupAnswer(const uint8_t* frame, ResponseOutcome outcome)
 {
     stopTimer(ReadSetupTimer);
-    messages_.HideProgress();
+    progress(LinkProgress::Kind::WaitOver, LinkExchange::ReadSetup);
+    if (state_ == LinkState::Exchanging)
+        leaveCommand();
     if (outcome != ResponseOutcome::Accepted) {
         endExchange({LinkExchange::ReadSetup, LinkFailure::BadAnswer, {}});
         return;
     }
     // A logger that could not read its setup says so in the status byte; the
-    // rest of such a frame is no setup block and must not reach the pane.
+    // rest of such a frame is no setup block and must not be taken.
     if (frame[FrameStatusOffset] != 1) {
         endExchange({LinkExchange::ReadSetup, LinkFailure::Refused, {}});
         return;
     }
-    app_.config.TakeSetupAnswer(frame);
-    panes_.ShowSetupValues();
+    config_.TakeSetupAnswer(frame);
     endExchange({LinkExchange::ReadSetup, LinkFailure::None, {}});
 }
 
 void LinkSession::WriteSetup()
 {
-    if (pausing_)
+    if (pausing())
         return;
     StateNotice notice(*this);
-    if (!connected_) {
+    if (!connected()) {
         endExchange({LinkExchange::WriteSetup, LinkFailure::NotConnected, {}});
         return;
     }
     // Only a setup read from this logger since connecting may go back to it.
-    if (!app_.config.setupRead) {
+    if (!config_.setupRead) {
         endExchange({LinkExchange::WriteSetup, LinkFailure::SetupNotRead, {}});
         return;
     }
-    if (!prompts_.AskOkCancel(WriteQuestionText)) {
+    if (!ask({LinkQuestion::Kind::WriteSetup, {}, 0})) {
         endExchange({LinkExchange::WriteSetup, LinkFailure::Declined, {}});
         return;
     }
-    if (app_.config.logInterval < 2) {
+    if (config_.logInterval < 2) {
         endExchange({LinkExchange::WriteSetup, LinkFailure::InvalidSetup, {}});
         return;
     }
-    sendRequest(app_.config.BuildWriteRequest(transmit_));
+    sendRequest(config_.BuildWriteRequest(transmit_));
     retriesLeft_ = Repeats;
     startTimer(WriteSetupTimer, RepeatPeriodMs);
-    messages_.ShowProgress(WritingText);
-    activeCommand_ = NoCommand;
+    progress(LinkProgress::Kind::Waiting, LinkExchange::WriteSetup);
+    leaveCommand();
 }
 
 void LinkSession::onWriteSetupAnswer(ResponseOutcome outcome)
 {
     stopTimer(WriteSetupTimer);
-    messages_.HideProgress();
+    progress(LinkProgress::Kind::WaitOver, LinkExchange::WriteSetup);
+    if (state_ == LinkState::Exchanging)
+        leaveCommand();
     endExchange({LinkExchange::WriteSetup, failureOf(outcome), {}});
 }
 
 void LinkSession::SetClock()
 {
-    if (pausing_)
+    if (pausing())
         return;
     StateNotice notice(*this);
-    if (!connected_) {
+    if (!connected()) {
         endExchange({LinkExchange::SetClock, LinkFailure::NotConnected, {}});
         return;
     }
     const auto parameters = ClockParameters(now_());
-    sendRequest(BuildRequest(transmit_, letter::SetClock, app_.config.loggerId, parameters));
+    sendRequest(BuildRequest(transmit_, letter::SetClock, config_.loggerId, parameters));
     retriesLeft_ = Repeats;
     startTimer(SetClockTimer, SetClockWaitMs);
-    messages_.ShowProgress(SettingClockText);
-    activeCommand_ = NoCommand;
+    progress(LinkProgress::Kind::Waiting, LinkExchange::SetClock);
+    leaveCommand();
 }
 
 void LinkSession::onSetClockAnswer(ResponseOutcome outcome)
 {
     stopTimer(SetClockTimer);
-    messages_.HideProgress();
-    // State first: the message is modal and the event loop runs meanwhile.
-    activeCommand_ = NoCommand;
+    progress(LinkProgress::Kind::WaitOver, LinkExchange::SetClock);
+    // State first: the outcome may be shown modally, the event loop running meanwhile.
+    leaveCommand();
     endExchange({LinkExchange::SetClock, failureOf(outcome), {}});
 }
 
-void LinkSession::EraseAll()
+void LinkSession::EraseAll(const QByteArray& requestIdentity)
 {
-    if (pausing_)
+    if (pausing())
         return;
     StateNotice notice(*this);
-    if (!connected_) {
+    if (!connected()) {
         endExchange({LinkExchange::Erase, LinkFailure::NotConnected, {}});
         return;
     }
-    if (!prompts_.AskYesNo(EraseQuestion(app_.config, downloads_), EraseCaption)) {
+    if (!ask({LinkQuestion::Kind::EraseAll, {}, 0})) {
         endExchange({LinkExchange::Erase, LinkFailure::Declined, {}});
         return;
     }
-    sendRequest(BuildRequest(transmit_, letter::Erase, app_.store.loggerId));
-    activeCommand_ = Erasing;
+    sendRequest(BuildRequest(transmit_, letter::Erase, identityFor(requestIdentity, config_)));
+    state_ = LinkState::Erasing;
     startTimer(EraseTimer, EraseWaitMs);
 }
 
 void LinkSession::onEraseAnswer(ResponseOutcome outcome)
 {
     stopTimer(EraseTimer);
-    messages_.HideProgress();
-    activeCommand_ = NoCommand;
+    progress(LinkProgress::Kind::WaitOver, LinkExchange::Erase);
+    leaveCommand();
     endExchange({LinkExchange::Erase, failureOf(outcome), {}});
 }
 
 // ---- Download -----------------------------------------------------------
 
-void LinkSession::Download()
+void LinkSession::Download(const QByteArray& requestIdentity)
 {
-    if (pausing_)
+    if (pausing())
         return;
     StateNotice notice(*this);
-    if (!connected_) {
-        // Nothing would answer: no request, no dialog, the open log untouched.
-        DownloadOutcome refused;
-        refused.refused = LinkFailure::NotConnected;
+    if (!connected()) {
+        // Nothing would answer: no request, nothing changed.
+        LoggerDownload refused;
+        refused.outcome.refused = LinkFailure::NotConnected;
         if (observer_)
-            observer_->OnDownloadEnded(refused);
+            observer_->OnDownloadEnded(std::move(refused));
         return;
     }
-    sendRequest(BuildRequest(transmit_, letter::Download, app_.store.loggerId));
-    activeCommand_ = Downloading;
-    app_.document.ClearRecords();
+    sendRequest(BuildRequest(transmit_, letter::Download, identityFor(requestIdentity, config_)));
+    state_ = LinkState::Downloading;
     downloadLength_ = 0;
     decodedCount_ = 0;
     downloadDropped_ = 0;
     downloadLinkLost_ = false;
     startTimer(DownloadTimer, DownloadFirstByteMs);
-    // A GUI runs the dialog modally until the download is over.
+    // A window runs its download dialog modally until the download is over.
     noticeState();
-    messages_.RunProgressMessage(DownloadStartText);
+    progress(LinkProgress::Kind::DownloadStarted);
 }
 
-void LinkSession::OnDownloadChunk(const uint8_t* data, int count)
+void LinkSession::onDownloadChunk(const uint8_t* data, int count)
 {
     stopTimer(DownloadTimer);
     if (data && count > 0) {
@@ -557,28 +592,30 @@ void LinkSession::OnDownloadChunk(const uint8_t* data, int count)
         downloadLength_ += taken;
         downloadDropped_ += count - taken;
     }
-    messages_.UpdateMessage(QString::asprintf(DownloadBytesText, int(downloadLength_)), false);
+    progress(LinkProgress::Kind::DownloadReceived);
     startTimer(DownloadTimer, DownloadQuietMs);
 }
 
-void LinkSession::OnDownloadQuiet()
+void LinkSession::onDownloadQuiet()
 {
     stopTimer(DownloadTimer);
-    messages_.UpdateMessage(DownloadFinishedText, true);
-    DecodeDownload();
-    activeCommand_ = NoCommand;
+    progress(LinkProgress::Kind::DownloadQuiet);
+    LoggerDownload download = decodeDownload();
+    leaveCommand();
+    noticeState();
+    if (observer_)
+        observer_->OnDownloadEnded(std::move(download));
 }
 
-void LinkSession::DecodeDownload()
+LoggerDownload LinkSession::decodeDownload()
 {
-    LogStore& store = app_.store;
-    const LoggerConfig& config = app_.config;
-
-    DownloadOutcome outcome;
+    LoggerDownload download;
+    DownloadOutcome& outcome = download.outcome;
     outcome.linkLost = downloadLinkLost_;
+    auto log = std::make_unique<LogStore>();
     DecodeResult decoded;
     if (downloadLength_ > 0) {
-        decoded = DownloadDecoder(config.channelCount, config.celsius).Decode(download_.get(), downloadLength_, store);
+        decoded = DownloadDecoder(config_.channelCount, config_.celsius).Decode(download_.get(), downloadLength_, *log);
         decodedCount_ = int32_t(decoded.recordCount);
     }
     // A packet of no records ends the stream. When it comes first the logger
@@ -587,14 +624,7 @@ void LinkSession::DecodeDownload()
     if (decoded.emptyPacket == 1) {
         outcome.taken = false;
         AddStreamFault(outcome, decoded, downloadLength_);
-        activeCommand_ = NoCommand;
-        noticeState();
-        if (outcome.linkLost || !outcome.shortfalls.empty())
-            messages_.UpdateMessage(OutcomeText(outcome), true);
-        downloads_.Note(outcome);
-        if (observer_)
-            observer_->OnDownloadEnded(outcome);
-        return;
+        return download;
     }
 
     // Why the log may lack records. Where the decoding stopped for a reason
@@ -623,38 +653,17 @@ void LinkSession::DecodeDownload()
     if (downloadLinkLost_)
         outcome.shortfalls.push_back(DownloadShortfall::Unplugged);
 
-    std::memcpy(store.loggerId, config.loggerId, sizeof store.loggerId);
-    store.recordCount = uint32_t(decodedCount_);
-    store.channelCount = uint32_t(std::max(config.channelCount, 0));
-    std::memcpy(store.loggerName, config.loggerName, sizeof store.loggerName);
-    store.loggerName[24] = 0;
+    // The log names the logger it came from.
+    std::memcpy(log->loggerId, config_.loggerId, sizeof log->loggerId);
+    log->recordCount = uint32_t(decodedCount_);
+    log->channelCount = uint32_t(std::max(config_.channelCount, 0));
+    std::memcpy(log->loggerName, config_.loggerName, sizeof log->loggerName);
+    log->loggerName[24] = 0;
     for (int c = 0; c < 3; ++c)
-        store.channelKind[c] = int8_t(config.channelKind[c]);
-    store.celsius = config.celsius;
-    SetUnitTexts(store);
-    outcome.records = store.recordCount;
-
-    const SaveLogResult saved = app_.document.TakeDownload(app_.programFolder, app_.logFolder(), now_());
-    // A log of no records is not saved.
-    if (store.recordCount >= 1) {
-        switch (saved.kind) {
-        case SaveLogResult::Saved: outcome.save = DownloadOutcome::Save::Saved; break;
-        case SaveLogResult::SavedUnderTemporaryName:
-            outcome.save = DownloadOutcome::Save::SavedUnderTemporaryName;
-            break;
-        case SaveLogResult::Failed: outcome.save = DownloadOutcome::Save::Failed; break;
-        }
-        if (saved.kind != SaveLogResult::Failed)
-            outcome.savedPath = saved.path;
-        outcome.saveMessage = saved.message;
-    }
-    panes_.ShowFileList();
-
-    messages_.UpdateMessage(OutcomeText(outcome), true);
-    activeCommand_ = NoCommand;
-    noticeState();
-    panes_.RedrawChartNow();
-    downloads_.Note(outcome);
-    if (observer_)
-        observer_->OnDownloadEnded(outcome);
+        log->channelKind[c] = int8_t(config_.channelKind[c]);
+    log->celsius = config_.celsius;
+    SetUnitTexts(*log);
+    outcome.records = log->recordCount;
+    download.log = std::move(log);
+    return download;
 }

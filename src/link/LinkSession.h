@@ -1,11 +1,14 @@
-// The logger link's deciding logic: connection, the command exchanges with
-// their time-outs and repeats, and the download with its decoding and save.
+// The logger link of one logger: its protocol and timing only. Commands,
+// received chunks, port failures and timer expiries go in; values come out.
 #pragma once
 
-#include "link/EraseQuestion.h"
 #include "link/Frames.h"
 #include "link/LinkInterfaces.h"
+#include "link/LinkOutcome.h"
+#include "link/LoggerConfig.h"
+#include "link/LoggerDownload.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -14,20 +17,49 @@
 #include <memory>
 #include <vector>
 
-struct AppData;
+// Where the link is. Whether a logger is connected and which command decides
+// how a chunk is taken (connected(), activeCommand()) are read from it.
+enum class LinkState {
+    Idle,         // no logger connected, nothing waiting
+    Identifying,  // a device is open and the identify request waits for its answer
+    Connected,    // a logger is connected, nothing waiting
+    Exchanging,   // connected; a read-setup, write-setup or set-clock request waits
+    Downloading,  // connected; the download stream is being gathered
+    Erasing,      // connected; an erase went out (until another command, even after a time-out)
+    Pausing,      // the connection has ended; the port gets a second before the link may be used
+};
 
-// One per main window (or per CLI run). Runs on the user-interface thread
-// only: commands, received chunks and timer expiries are all delivered there,
-// one at a time. The transport must deliver chunks later, from the event loop,
-// never from inside Send().
+// What a session tells the one who drives it, each as a value and once; the
+// questions are answered at once (a window asks the user modally). Knows
+// nothing of widgets or texts.
+class ILinkObserver {
+public:
+    virtual ~ILinkObserver() = default;
+    // The state changed; called once per change, before any outcome that
+    // change brings.
+    virtual void OnStateChanged(LinkState state) = 0;
+    virtual void OnProgress(const LinkProgress& progress) = 0;
+    // ChoosePort: the 1-based number chosen, 0 to cancel. WriteSetup and
+    // EraseAll: nonzero to go on.
+    virtual int Answer(const LinkQuestion& question) = 0;
+    virtual void OnExchangeEnded(const ExchangeOutcome& outcome) = 0;
+    // The pause after the end of a connection is over.
+    virtual void OnConnectionEnded(const ConnectionEnd& end) = 0;
+    // The download ended (or was refused: download.outcome.refused); the log
+    // is the receiver's to keep.
+    virtual void OnDownloadEnded(LoggerDownload download) = 0;
+};
+
+// One per logger. Runs on the thread that made it: commands, received chunks
+// and timer expiries are all delivered there, one at a time, and several
+// sessions (one per port) may run side by side. The transport must deliver
+// chunks later, from the event loop, never from inside Send().
 //
-// Callers use the commands below, read connected(), activeCommand() and
-// pausing() for their enabling rules (ILinkObserver::OnLinkStateChanged says
-// when they change), and route the transport's chunks and failures
-// (ILinkReceiver) and the timers' expiries (OnLinkTimer) here.
+// Callers route the transport's chunks and failures (ILinkReceiver) and the
+// timers' expiries (OnLinkTimer) here.
 class LinkSession : public ILinkReceiver {
 public:
-    // Window-timer ids and periods of the exchanges.
+    // Timer ids and periods of the exchanges.
     static constexpr int IdentifyTimer = 1;      // 2000 ms, 10 repeats
     static constexpr int ReadSetupTimer = 3;     // 2000 ms, 10 repeats
     static constexpr int WriteSetupTimer = 5;    // 2000 ms, 10 repeats
@@ -51,46 +83,44 @@ public:
     static constexpr char Downloading = 'X';
     static constexpr char Erasing = 'Z';
 
-    LinkSession(AppData& app, ILinkTransport& transport, ILinkTimers& timers, IMessageSink& messages,
-                IPaneActions& panes, ILinkPrompts& prompts, IPortDirectory& ports);
+    using Clock = std::function<QDateTime()>;
+
+    // clock: the computer's local time, for the set-clock request; the
+    // system's clock when empty.
+    LinkSession(ILinkTransport& transport, ILinkTimers& timers, IPortDirectory& ports, Clock clock = {});
     ~LinkSession() override;
     LinkSession(const LinkSession&) = delete;
     LinkSession& operator=(const LinkSession&) = delete;
 
-    // Hears how each exchange and download ended (may be null).
+    // Hears every value the session reports (may be null: nothing is asked
+    // and every question counts as answered no).
     void SetObserver(ILinkObserver* observer) { observer_ = observer; }
 
-    // The computer's local time, for the set-clock request and the name of a
-    // saved download. Defaults to QDateTime::currentDateTime.
-    void SetTimeSource(std::function<QDateTime()> now);
+    // Commands. While pausing() every command is ignored: it sends nothing,
+    // changes nothing and reports nothing. Commands other than Connect send
+    // nothing while not connected (the outcome says NotConnected).
 
-    // Commands.
-    // Finds the logger's device in the port directory (asking the user to
-    // choose when there are several), opens it and identifies the logger.
+    // Finds the logger's device in the port directory (asking to choose when
+    // there are several), opens it and identifies the logger.
     void Connect();
-    // The same for a device the user named; skips the directory.
-    void ConnectDevice(const QString& device);
-    // Stops the transport's reader and pauses for a second (pausing()); the
-    // connection ends when the pause does. An exchange still waiting ends
-    // with LinkFailure::Disconnected, reported when the pause is over.
+    // The same for a named device; skips the directory.
+    void Connect(const QString& device);
+    // Stops the transport's reader and pauses for a second; the connection
+    // ends when the pause does (OnConnectionEnded). An exchange still
+    // waiting ends with LinkFailure::Disconnected.
     void Disconnect();
     void ReadSetup();
-    // Refuses a block not read from the connected logger since it was
-    // connected; asks; refuses a block whose interval is below 2.
+    // Refuses a setup not read from the connected logger since it was
+    // connected; asks; refuses a setup whose interval is below 2.
     void WriteSetup();
     void SetClock();
-    // Asks first ("Confirm"), naming the logger and what this connection's
-    // downloads saved of it; erases every log in the logger.
-    void EraseAll();
-    // Downloads every record into the store, saves it as a .logu file in the
-    // program folder's Logfiles/ (none when the logger held no record) and
-    // shows it. Opens the progress use of the message dialog, which a GUI runs
-    // modally until the download has ended. The stream ends when the line is
-    // quiet or the port fails; the result says when records may be missing.
-    // Commands other than Connect send nothing while not connected.
-    // While pausing() every command is ignored: it sends nothing, changes
-    // nothing and reports nothing.
-    void Download();
+    // Asks; erases every log in the logger. The request names the connected
+    // logger, or the 10 characters of requestIdentity when given.
+    void EraseAll(const QByteArray& requestIdentity = {});
+    // Gathers the download stream until the line is quiet or the port fails,
+    // and hands the decoded log on (OnDownloadEnded). The request names the
+    // connected logger, or the 10 characters of requestIdentity when given.
+    void Download(const QByteArray& requestIdentity = {});
 
     // ILinkReceiver: one received chunk, or a failed port operation. A port
     // failure ends the link: a download keeps what arrived and says it may be
@@ -102,20 +132,27 @@ public:
     void OnLinkTimer(int id);
 
     // State.
-    bool connected() const { return connected_; }
+    LinkState state() const { return state_; }
+    bool connected() const;
     // NoCommand, Downloading or Erasing: the command whose answer decides how
     // a received chunk is taken.
-    char activeCommand() const { return activeCommand_; }
-    // True from the end of a connection (Disconnect, a failed port) until
-    // its pause is over; the link is not usable meanwhile.
-    bool pausing() const { return pausing_; }
-    int retriesLeft() const { return retriesLeft_; }
-    // 1-based number of the device last chosen in the port directory; its
-    // start value comes from the settings file.
-    int portNumber() const { return portNumber_; }
-    void setPortNumber(int number) { portNumber_ = number; }
+    char activeCommand() const;
+    bool pausing() const { return state_ == LinkState::Pausing; }
     // True while any exchange waits for an answer or a time-out.
     bool busy() const { return runningTimers_ != 0; }
+    int retriesLeft() const { return retriesLeft_; }
+    // 1-based number of the device last chosen in the port directory.
+    int portNumber() const { return portNumber_; }
+    void setPortNumber(int number) { portNumber_ = number; }
+
+    // The connected logger's setup: filled by the identify and read-setup
+    // answers, edited by the front end before WriteSetup (its Log Count is
+    // the records the logger holds, as last read).
+    LoggerConfig& config() { return config_; }
+    const LoggerConfig& config() const { return config_; }
+
+    // The local time as the session's clock tells it.
+    QDateTime now() const { return now_(); }
 
     // Bytes of the download stream received so far, and records decoded.
     int32_t downloadLength() const { return downloadLength_; }
@@ -127,67 +164,59 @@ private:
     void resend();
     void startTimer(int id, int milliseconds);
     void stopTimer(int id);
+    bool exchangeWaiting() const;
+    // The state once nothing is asked of the logger any more: Connected or
+    // Exchanging while connected, Idle otherwise; Downloading and Erasing end.
+    void leaveCommand();
     void onRepeatTimer(int id, LinkExchange exchange);
-    // Shows the outcome's text, if any, and tells the observer.
+    void progress(LinkProgress::Kind kind, LinkExchange exchange = LinkExchange::Idle);
+    int ask(const LinkQuestion& question);
     void endExchange(const ExchangeOutcome& outcome);
-    // Stops the reader and every waiting exchange and starts the pause; its
-    // end (endPause) leaves the link not connected, and the waiting exchanges
-    // end with why. announce: show why's text, and tell the observer even
-    // when no exchange waited.
     void endConnection(LinkFailure why, bool announce);
     void endPause();
-    // Tells the observer when connected(), activeCommand() or pausing()
-    // differ from what it was last told.
+    // Tells the observer when the state differs from what it was last told.
     void noticeState();
     class StateNotice;
-    // Stops the timers of the exchanges still waiting, hides the progress
-    // window when one of them showed it, and returns those exchanges.
     std::vector<LinkExchange> stopWaitingExchanges();
     void onIdentifyAnswer(const uint8_t* frame, ResponseOutcome outcome);
     void onReadSetupAnswer(const uint8_t* frame, ResponseOutcome outcome);
     void onWriteSetupAnswer(ResponseOutcome outcome);
     void onSetClockAnswer(ResponseOutcome outcome);
     void onEraseAnswer(ResponseOutcome outcome);
-    void OnDownloadChunk(const uint8_t* data, int count);
-    void OnDownloadQuiet();
-    void DecodeDownload();
+    void onDownloadChunk(const uint8_t* data, int count);
+    void onDownloadQuiet();
+    LoggerDownload decodeDownload();
 
-    AppData& app_;
     ILinkTransport& transport_;
     ILinkTimers& timers_;
-    IMessageSink& messages_;
-    IPaneActions& panes_;
-    ILinkPrompts& prompts_;
     IPortDirectory& ports_;
-    std::function<QDateTime()> now_;
+    Clock now_;
     ILinkObserver* observer_ = nullptr;
 
-    bool connected_ = false;
-    char activeCommand_ = NoCommand;
+    LinkState state_ = LinkState::Idle;
+    // Identifying: the state the identify began from; Pausing: the state the
+    // pause began in (what connected() and activeCommand() still read).
+    LinkState under_ = LinkState::Idle;
     int retriesLeft_ = 0;
     int portNumber_ = 3;
-    uint32_t runningTimers_ = 0;  // bit per exchange timer id
-    bool pausing_ = false;
+    uint32_t runningTimers_ = 0;  // bit per timer id
 
     // What the observer was last told.
+    LinkState toldState_ = LinkState::Idle;
     bool toldConnected_ = false;
-    char toldActiveCommand_ = NoCommand;
-    bool toldPausing_ = false;
+    char toldCommand_ = NoCommand;
 
     // Why the pause started, and the exchanges it ends.
-    LinkFailure pauseReason_ = LinkFailure::None;
-    bool pauseAnnounced_ = false;
-    std::vector<LinkExchange> pauseEnds_;
+    ConnectionEnd pauseEnd_;
 
     uint8_t transmit_[FrameAreaSize] = {};
     int transmitLength_ = 0;
 
+    LoggerConfig config_;
     // Reserved once; a download never writes past it.
     std::unique_ptr<uint8_t[]> download_;
     int32_t downloadLength_ = 0;
     int32_t decodedCount_ = 0;
-    int64_t downloadDropped_ = 0;  // stream bytes that did not fit the buffer
+    int64_t downloadDropped_ = 0;    // stream bytes that did not fit the buffer
     bool downloadLinkLost_ = false;  // the port failed before the stream was over
-    // What the downloads since the logger was connected saved, for the erase question.
-    ConnectionDownloads downloads_;
 };

@@ -202,3 +202,8 @@ QString LoggerConfig::offsetText(float offset)
 {
     return QString::asprintf("%3.1f", double(offset));
 }
+
+LoggerThresholds LoggerConfig::thresholds() const
+{
+    return {QByteArray(loggerId, sizeof loggerId), channelCount, alarmHigh1, alarmLow1, alarmHigh2, alarmLow2};
+}

@@ -1,6 +1,8 @@
 // The connected logger's setup block, and the frames that carry it.
 #pragma once
 
+#include "logdata/limits/ThresholdLimits.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -56,6 +58,9 @@ struct LoggerConfig {
     void SetAlarmLow2(const QString& text);
     void SetStartMode(const QString& text);
     void SetStartDelay(const QString& text);
+
+    // The alarm thresholds, for the logger's alarm limits.
+    LoggerThresholds thresholds() const;
 
     // Texts as the setup pane shows them.
     QString loggerNameText() const;

@@ -6,25 +6,17 @@
 #include <algorithm>
 #include <cmath>
 
-QtLinkTimers::QtLinkTimers(Callback onExpiry) : onExpiry_(std::move(onExpiry)) {}
+namespace {
 
-double QtLinkTimers::ParseScale(const QByteArray& text)
+double takenScale(double scale)
 {
-    bool ok = false;
-    const double scale = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(scale) || scale < MinScale || scale > MaxScale)
-        return 1.0;
-    return scale;
+    return std::isfinite(scale) && scale >= QtLinkTimers::MinScale && scale <= QtLinkTimers::MaxScale ? scale : 1.0;
 }
 
-double QtLinkTimers::ScaleFromEnvironment()
-{
-    return ParseScale(qgetenv(ScaleVariable));
-}
+}  // namespace
 
-void QtLinkTimers::SetScale(double scale)
+QtLinkTimers::QtLinkTimers(double scale, Callback onExpiry) : onExpiry_(std::move(onExpiry)), scale_(takenScale(scale))
 {
-    scale_ = std::isfinite(scale) && scale >= MinScale && scale <= MaxScale ? scale : 1.0;
 }
 
 QtLinkTimers::~QtLinkTimers() = default;

@@ -3,8 +3,6 @@
 
 #include "link/LinkInterfaces.h"
 
-#include <QByteArray>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,8 +13,9 @@ class QTimer;
 // running timer restarts it with the new period; every expiry calls the
 // callback with the id until the timer is stopped.
 //
-// For tests against the simulator, every period may run on a shorter scale
-// (TESSAVIEW_LINK_TIMER_SCALE); a logger sees the real periods.
+// Every period may run on a shorter scale, given when the timers are made:
+// tests against the simulator use it so that they need not wait out every
+// time-out. The programs make their timers at the real periods.
 class QtLinkTimers : public ILinkTimers {
 public:
     using Callback = std::function<void(int id)>;
@@ -26,24 +25,16 @@ public:
     // 200 ms of silence).
     static constexpr double MinScale = 0.25;
     static constexpr double MaxScale = 1.0;
-    static constexpr const char* ScaleVariable = "TESSAVIEW_LINK_TIMER_SCALE";
 
-    // The scale TESSAVIEW_LINK_TIMER_SCALE names: a decimal number from
-    // MinScale to MaxScale; 1 when it is unset or anything else.
-    static double ScaleFromEnvironment();
-    // A scale parsed as above; 1 for anything but a number in range.
-    static double ParseScale(const QByteArray& text);
-
-    explicit QtLinkTimers(Callback onExpiry = {});
+    // Every period is multiplied by scale; a scale out of MinScale …
+    // MaxScale (or not a number) keeps the real periods.
+    explicit QtLinkTimers(double scale = 1.0, Callback onExpiry = {});
     ~QtLinkTimers() override;
     QtLinkTimers(const QtLinkTimers&) = delete;
     QtLinkTimers& operator=(const QtLinkTimers&) = delete;
 
     // Where expiries go (LinkSession::OnLinkTimer, as a rule).
     void SetCallback(Callback onExpiry) { onExpiry_ = std::move(onExpiry); }
-    // Periods started from now on are multiplied by scale; a scale out of
-    // range leaves the periods as they are.
-    void SetScale(double scale);
     double scale() const { return scale_; }
 
     void StartTimer(int id, int milliseconds) override;

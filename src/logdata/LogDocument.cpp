@@ -182,8 +182,10 @@ void LogDocument::Rename(const QString& name, const QString& path)
     announce(ChangeKind::Renamed);
 }
 
-SaveLogResult LogDocument::TakeDownload(const QString& programFolder, const QString& logFolder, const QDateTime& now)
+SaveLogResult LogDocument::TakeDownload(LogStore& downloaded, const QString& programFolder, const QString& logFolder,
+                                        const QDateTime& now)
 {
+    store_.TakeOver(downloaded);
     SaveLogResult saved;
     saved.kind = SaveLogResult::Saved;
     store_.statsPending = false;

@@ -106,11 +106,13 @@ public:
     QString SaveAsRefusal(const QString& path) const;
     // The open log's file now has another name.
     void Rename(const QString& name, const QString& path);
-    // The store now holds a downloaded log: computes its statistics and saves
-    // it into logFolder, programFolder's log folder, made again when it has
-    // gone (a log of no records is not saved; kind is then Saved and path
-    // empty). Announces Downloaded once.
-    SaveLogResult TakeDownload(const QString& programFolder, const QString& logFolder, const QDateTime& now);
+    // A downloaded log becomes the open log: the store takes its identity and
+    // records (downloaded is left with the store's old arrays), computes its
+    // statistics and saves it into logFolder, programFolder's log folder,
+    // made again when it has gone (a log of no records is not saved; kind is
+    // then Saved and path empty). Announces Downloaded once.
+    SaveLogResult TakeDownload(LogStore& downloaded, const QString& programFolder, const QString& logFolder,
+                               const QDateTime& now);
     // Brings statistics left for the first drawing up to date.
     void EnsureStatistics();
     // Makes a series read from the archive the open log: the store takes the

@@ -1,7 +1,7 @@
 // Settling the program folder.
 #include "logdata/ProgramFolder.h"
 
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,9 @@
 // The Data List pane: a table view over the record snapshot.
 #include "panes/CDataListPane.h"
 
-#include "link/AppData.h"
+#include "logdata/LogDocument.h"
+#include "logdata/LogStore.h"
+#include "logdata/limits/OpenLogLimits.h"
 #include "logdata/LogDocument.h"
 #include "panes/RecordTableModel.h"
 
@@ -12,7 +14,8 @@
 
 #include <algorithm>
 
-CDataListPane::CDataListPane(AppData& data, QWidget* parent) : QWidget(parent), data_(data)
+CDataListPane::CDataListPane(const LogDocument& document, const OpenLogLimits& limits, QWidget* parent)
+    : QWidget(parent), document_(document), limits_(limits)
 {
     model_ = new RecordTableModel(this);
     list_ = new QTableView(this);
@@ -56,22 +59,22 @@ CDataListPane::CDataListPane(AppData& data, QWidget* parent) : QWidget(parent), 
     // The pane passes the keyboard focus on to its list.
     setFocusProxy(list_);
 
-    model_->ShowColumns(data_.store.channelCount);
+    model_->ShowColumns(document_.store().channelCount);
     ApplyColumnLayout();
     // One fill per announced change: open, reload, narrow, new, download.
-    connect(&data_.document, &LogDocument::changed, this, &CDataListPane::FillRecordList);
+    connect(&document_, &LogDocument::changed, this, &CDataListPane::FillRecordList);
 }
 
 void CDataListPane::FillRecordList()
 {
     // One model reset for the whole fill: the rows are painted once, after it.
-    model_->Fill(data_.store, &data_.limits.get());
+    model_->Fill(document_.store(), &limits_.get());
     ApplyColumnLayout();
 }
 
 void CDataListPane::LimitsChanged()
 {
-    model_->SetLimits(&data_.limits.get());
+    model_->SetLimits(&limits_.get());
 }
 
 int CDataListPane::ColumnWidth(int column) const

@@ -6,14 +6,15 @@
 
 #include <QWidget>
 
-struct AppData;
+class LogDocument;
+class OpenLogLimits;
 class QTableView;
 class RecordTableModel;
 
 class CDataListPane : public QWidget {
     Q_OBJECT
 public:
-    explicit CDataListPane(AppData& data, QWidget* parent = nullptr);
+    CDataListPane(const LogDocument& document, const OpenLogLimits& limits, QWidget* parent = nullptr);
 
     // Rebuilds the whole table from the store: columns by channel count and
     // temperature unit, one row per record. Runs on every announcement of
@@ -33,7 +34,8 @@ public:
 private:
     void ApplyColumnLayout();
 
-    AppData& data_;
+    const LogDocument& document_;
+    const OpenLogLimits& limits_;
     QTableView* list_ = nullptr;
     RecordTableModel* model_ = nullptr;
 };

@@ -1,7 +1,7 @@
 // The Query pane: two date combos and the Query button.
 #include "panes/CDatePickerDlg.h"
 
-#include "link/AppData.h"
+#include "logdata/LogStore.h"
 #include "logdata/DateQuery.h"
 #include "logdata/LogStore.h"
 #include "panes/CDatePickerCombo.h"
@@ -33,7 +33,7 @@ QDate RecordDay(const LogStore& store, bool last)
 
 }  // namespace
 
-CDatePickerDlg::CDatePickerDlg(AppData& data, QWidget* parent) : QDialog(parent), data_(data)
+CDatePickerDlg::CDatePickerDlg(const LogStore& store, QWidget* parent) : QDialog(parent), store_(store)
 {
     // A child window of the docking pane, not a window of its own.
     if (parent)
@@ -47,8 +47,8 @@ CDatePickerDlg::CDatePickerDlg(AppData& data, QWidget* parent) : QDialog(parent)
     auto* toLabel = new QLabel(QStringLiteral("To:"), this);
     fromLabel->setBuddy(from_);
     toLabel->setBuddy(to_);
-    from_->setDefaultDay([this] { return RecordDay(data_.store, false); });
-    to_->setDefaultDay([this] { return RecordDay(data_.store, true); });
+    from_->setDefaultDay([this] { return RecordDay(store_, false); });
+    to_->setDefaultDay([this] { return RecordDay(store_, true); });
     // Showing the pane puts the keyboard focus into "From".
     setFocusProxy(from_);
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-struct AppData;
+class LogStore;
 class CDatePickerCombo;
 class QPushButton;
 
@@ -17,7 +17,7 @@ public:
     // query on the store); it takes it like the other panes.
     // The calendars open on the first and the last day of the log the store
     // holds.
-    explicit CDatePickerDlg(AppData& data, QWidget* parent = nullptr);
+    explicit CDatePickerDlg(const LogStore& store, QWidget* parent = nullptr);
 
     // The dates of the last query attempt as YYYYMMDD, 0 when a text was
     // not usable.
@@ -43,7 +43,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    AppData& data_;
+    const LogStore& store_;
     CDatePickerCombo* from_ = nullptr;
     CDatePickerCombo* to_ = nullptr;
     QPushButton* query_ = nullptr;

@@ -1,8 +1,7 @@
 // The File List pane: tree of the Logfiles folder, open, rename and delete.
 #include "panes/CFileListPane.h"
 
-#include "link/AppData.h"
-#include "link/LinkInterfaces.h"
+#include "link/MessageSink.h"
 #include "logdata/LogFolder.h"
 #include "panes/CRenameDlg.h"
 
@@ -31,8 +30,8 @@ QIcon FileIcon()
 
 }  // namespace
 
-CFileListPane::CFileListPane(AppData& data, QWidget* parent)
-    : QWidget(parent), data_(data), desktopTrash_(std::make_unique<DesktopTrash>()), trash_(desktopTrash_.get())
+CFileListPane::CFileListPane(const QString& programFolder, QWidget* parent)
+    : QWidget(parent), programFolder_(programFolder), desktopTrash_(std::make_unique<DesktopTrash>()), trash_(desktopTrash_.get())
 {
     tree_ = new QTreeWidget(this);
     tree_->setHeaderHidden(true);
@@ -93,7 +92,7 @@ void CFileListPane::setTrash(ILogTrash* trash) { trash_ = trash ? trash : deskto
 
 LogFolder CFileListPane::Folder() const
 {
-    return LogFolder(data_.logFolder());
+    return LogFolder(LogFolderPath(programFolder_));
 }
 
 void CFileListPane::RefreshFileList()
@@ -109,7 +108,7 @@ void CFileListPane::RefreshFileList()
     const QIcon fileIcon = FileIcon();
     // Start-up settles the program folder before any pane exists; without
     // one there is no log folder to list (and no guess at one).
-    const QList<LogFileGroup> groups = data_.programFolder.isEmpty() ? QList<LogFileGroup>{} : Folder().List();
+    const QList<LogFileGroup> groups = programFolder_.isEmpty() ? QList<LogFileGroup>{} : Folder().List();
     for (const LogFileGroup& group : groups) {
         auto* groupItem = new QTreeWidgetItem(root, {group.name});
         groupItem->setIcon(0, groupIcon);

@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 
-struct AppData;
 class ILogTrash;
 class IMessageSink;
 class QAction;
@@ -20,7 +19,8 @@ class QTreeWidgetItem;
 class CFileListPane : public QWidget {
     Q_OBJECT
 public:
-    explicit CFileListPane(AppData& data, QWidget* parent = nullptr);
+    // programFolder (ending with a separator) is read whenever the list is filled.
+    explicit CFileListPane(const QString& programFolder, QWidget* parent = nullptr);
     ~CFileListPane() override;
 
     // Where the pane's messages go (the frame passes the message dialog's
@@ -64,7 +64,7 @@ public:
 
 signals:
     // A log of the folder is to become the open log. The frame sets
-    // currentLogName and currentLogPath (AppData::logFilePath) and loads it.
+    // currentLogName and currentLogPath (in the log folder) and loads it.
     void openLogRequested(const QString& fileName);
     // A log of the folder was renamed or deleted (the open log among them,
     // perhaps): the frame keeps the title true.
@@ -80,7 +80,7 @@ private:
     void ShowMessage(const QString& text);
     bool ConfirmOkCancel(const QString& text);
 
-    AppData& data_;
+    const QString& programFolder_;
     IMessageSink* sink_ = nullptr;
     std::function<bool(const QString&)> confirm_;
     std::unique_ptr<ILogTrash> desktopTrash_;

@@ -1,7 +1,7 @@
 // The setup pane: the logger's setup block in a property grid and three buttons.
 #include "panes/CPropertiesPane.h"
 
-#include "link/AppData.h"
+#include "link/LoggerConfig.h"
 #include "panes/PropertyGrid.h"
 
 #include <QIcon>
@@ -54,7 +54,7 @@ CPropertiesPane::Layout CPropertiesPane::LayoutFor(int w, int h)
     return layout;
 }
 
-CPropertiesPane::CPropertiesPane(AppData& data, QWidget* parent) : QWidget(parent), data_(data)
+CPropertiesPane::CPropertiesPane(LoggerConfig& config, QWidget* parent) : QWidget(parent), config_(config)
 {
     grid_ = new PropertyGrid(this);
     grid_->setObjectName(QStringLiteral("setupGrid"));
@@ -134,7 +134,7 @@ void CPropertiesPane::EnableLoggerButtons(bool enabled)
 
 void CPropertiesPane::ShowSetupValues()
 {
-    const LoggerConfig& c = data_.config;
+    const LoggerConfig& c = config_;
     for (const SetupField& field : SetupFields())
         grid_->setValue(field.id, field.shownText(c));
 }
@@ -150,7 +150,7 @@ void CPropertiesPane::OnItemValueChanged(int id, const QString& text)
     const SetupField* field = FindSetupField(id);
     if (!field || !field->apply)
         return;  // read-only items change nothing
-    LoggerConfig& c = data_.config;
+    LoggerConfig& c = config_;
     const SetupEditResult result = field->apply(c, text);
     if (result.ok)
         return;

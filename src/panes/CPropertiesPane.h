@@ -7,7 +7,7 @@
 #include <QRect>
 #include <QWidget>
 
-struct AppData;
+struct LoggerConfig;
 class PropertyGrid;
 class QToolButton;
 
@@ -51,7 +51,7 @@ public:
 
     static constexpr const char* MessageCaption = "VORNA Logger";
 
-    explicit CPropertiesPane(AppData& data, QWidget* parent = nullptr);
+    explicit CPropertiesPane(LoggerConfig& config, QWidget* parent = nullptr);
 
     // Puts every value of LoggerConfig into its item.
     void ShowSetupValues();
@@ -83,7 +83,7 @@ private:
     void OnItemValueChanged(int id, const QString& text);
     void ShowRefusal(const QString& text);
 
-    AppData& data_;
+    LoggerConfig& config_;
     PropertyGrid* grid_ = nullptr;
     QToolButton* readButton_ = nullptr;
     QToolButton* writeButton_ = nullptr;

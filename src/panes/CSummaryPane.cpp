@@ -2,7 +2,8 @@
 #include "panes/CSummaryPane.h"
 
 #include "formats/PdfReport.h"
-#include "link/AppData.h"
+#include "logdata/LogStore.h"
+#include "logdata/limits/OpenLogLimits.h"
 #include "logdata/LogStore.h"
 
 #include <QColor>
@@ -14,7 +15,8 @@
 
 #include <cstdio>
 
-CSummaryPane::CSummaryPane(AppData& data, QWidget* parent) : QWidget(parent), data_(data)
+CSummaryPane::CSummaryPane(const LogStore& store, const OpenLogLimits& limits, QWidget* parent)
+    : QWidget(parent), store_(store), limits_(limits)
 {
     tree_ = new QTreeWidget(this);
     tree_->setColumnCount(2);
@@ -45,7 +47,7 @@ CSummaryPane::CSummaryPane(AppData& data, QWidget* parent) : QWidget(parent), da
 
 QString CSummaryPane::AlarmDescription(const AlarmResult& alarm) const
 {
-    return RuleCaption(data_, alarm) + QStringLiteral(", raised at ") + StampText(alarm.raisedAt);
+    return RuleCaption(store_, alarm) + QStringLiteral(", raised at ") + StampText(alarm.raisedAt);
 }
 
 QString CSummaryPane::StampText(const QByteArray& stamp)
@@ -66,16 +68,16 @@ QString CSummaryPane::ValueText(double value)
     return QString::fromLatin1(buffer);
 }
 
-QString CSummaryPane::ChannelCaption(const AppData& data, int channel)
+QString CSummaryPane::ChannelCaption(const LogStore& store, int channel)
 {
-    const std::string& unit = data.store.unitText[channel - 1];
+    const std::string& unit = store.unitText[channel - 1];
     return QStringLiteral("CH%1 (%2)").arg(channel).arg(QString::fromLatin1(unit.c_str()));
 }
 
-QString CSummaryPane::RuleCaption(const AppData& data, const AlarmResult& alarm)
+QString CSummaryPane::RuleCaption(const LogStore& store, const AlarmResult& alarm)
 {
     const AlarmRule& r = alarm.rule;
-    return ChannelCaption(data, r.channel) + QLatin1Char(' ') +
+    return ChannelCaption(store, r.channel) + QLatin1Char(' ') +
            RuleDescription(r.direction, alarm.value, r.minutes, r.cumulative);
 }
 
@@ -101,8 +103,8 @@ void CSummaryPane::AddRow(QTreeWidgetItem* group, const QString& item, const QSt
 
 void CSummaryPane::Recompute()
 {
-    const LogStore& store = data_.store;
-    summary_ = AnalyseLog(store, data_.limits.get());
+    const LogStore& store = store_;
+    summary_ = AnalyseLog(store, limits_.get());
     tree_->setUpdatesEnabled(false);
     tree_->clear();
     if (summary_.recordCount == 0) {
@@ -124,7 +126,7 @@ void CSummaryPane::Recompute()
         const ChannelSummary& ch = summary_.channel[c - 1];
         if (!ch.present)
             continue;
-        QTreeWidgetItem* group = AddGroup(ChannelCaption(data_, c));
+        QTreeWidgetItem* group = AddGroup(ChannelCaption(store_, c));
         AddRow(group, QStringLiteral("MAX"), ValueText(ch.max));
         AddRow(group, QStringLiteral("MAX at"), StampText(ch.maxTime));
         AddRow(group, QStringLiteral("MIN"), ValueText(ch.min));
@@ -156,7 +158,7 @@ void CSummaryPane::Recompute()
         const QByteArray loggerId(store.loggerId, sizeof store.loggerId);
         for (size_t k = 0; k < summary_.alarms.size(); ++k) {
             const AlarmResult& alarm = summary_.alarms[k];
-            auto* rule = new QTreeWidgetItem(group, {RuleCaption(data_, alarm), RaisedText(alarm)});
+            auto* rule = new QTreeWidgetItem(group, {RuleCaption(store_, alarm), RaisedText(alarm)});
             if (alarm.raised) {
                 rule->setData(0, Qt::UserRole, int(k));
                 rule->setToolTip(0, QStringLiteral("Right-click to acknowledge the alarm"));

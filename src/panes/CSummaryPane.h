@@ -14,14 +14,15 @@
 
 #include <cstdint>
 
-struct AppData;
+class LogStore;
+class OpenLogLimits;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 class CSummaryPane : public QWidget {
     Q_OBJECT
 public:
-    explicit CSummaryPane(AppData& data, QWidget* parent = nullptr);
+    CSummaryPane(const LogStore& store, const OpenLogLimits& limits, QWidget* parent = nullptr);
 
     // Analyses the store's current records with the open log's limits and
     // rules and shows the result; the rules under "Alarm rules", each with
@@ -45,9 +46,9 @@ public:
     // "%.1f" of a value.
     static QString ValueText(double value);
     // "CH1 (C)": the channel's number and unit text.
-    static QString ChannelCaption(const AppData& data, int channel);
+    static QString ChannelCaption(const LogStore& store, int channel);
     // "CH1 (C) above 8 for 60 min (cumulative)", the value in the log's unit.
-    static QString RuleCaption(const AppData& data, const AlarmResult& alarm);
+    static QString RuleCaption(const LogStore& store, const AlarmResult& alarm);
     // "Raised" or "Not raised"; when and how long go in the rows below.
     static QString RaisedText(const AlarmResult& alarm);
     // "CH1 (C) above 8 for 60 min (cumulative), raised at 2024-03-01 01:50:00".
@@ -67,7 +68,8 @@ private:
     QTreeWidgetItem* AddGroup(const QString& caption);
     void AddRow(QTreeWidgetItem* group, const QString& item, const QString& value);
 
-    AppData& data_;
+    const LogStore& store_;
+    const OpenLogLimits& limits_;
     QTreeWidget* tree_ = nullptr;
     LogSummary summary_;
 };

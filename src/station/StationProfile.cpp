@@ -1,7 +1,7 @@
 // The station's profile in the per-user settings.
 #include "station/StationProfile.h"
 
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 #include "logdata/SettingsFile.h"
 
 #include <QSettings>

@@ -1,16 +1,13 @@
 // The station's link to one logger over the program's LinkSession: each link
-// owns a session of its own with its own serial transport, timers and data
-// block, as the command line's logger commands do, so that several loggers
-// are handled at once without sharing anything.
+// owns a session of its own with its own serial transport and timers, so that
+// several loggers are handled at once without sharing anything.
 #include "station/StationLink.h"
 
-#include "link/AppData.h"
 #include "link/CSerialPort.h"
 #include "link/LinkSession.h"
 #include "link/QtLinkTimers.h"
 
 #include <QObject>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <utility>
@@ -56,33 +53,6 @@ private:
     uint32_t records_ = 0;
 };
 
-class SilentMessages : public IMessageSink {
-public:
-    void ShowMessage(const QString&) override {}
-    void RunProgressMessage(const QString&) override {}
-    void UpdateMessage(const QString&, bool) override {}
-    void ShowProgress(const QString&) override {}
-    void HideProgress() override {}
-};
-
-class NoPanes : public IPaneActions {
-public:
-    void ShowSetupPane() override {}
-    void EnableLoggerButtons(bool) override {}
-    void ShowSetupValues() override {}
-    void ShowFileList() override {}
-    void RedrawChartNow() override {}
-};
-
-// The station asks before nothing: erasing was decided by the erase rule,
-// and the device was chosen by the watcher.
-class YesPrompts : public ILinkPrompts {
-public:
-    bool AskOkCancel(const QString&) override { return true; }
-    bool AskYesNo(const QString&, const QString&) override { return true; }
-    int ChoosePort(const QStringList&, int) override { return 0; }
-};
-
 class NoPorts : public IPortDirectory {
 public:
     QStringList Devices() override { return {}; }
@@ -92,9 +62,6 @@ class SessionStationLink : public IStationLink, public ILinkReceiver, public ILi
 public:
     explicit SessionStationLink(std::unique_ptr<QtLinkTimers> timers) : timers_(std::move(timers))
     {
-        // The session saves every download into a folder of its own; the
-        // station saves the log where it belongs from the value handed on.
-        app_.programFolder = scratch_.path() + QLatin1Char('/');
         transport_.SetReceiver(this);
         timers_->SetCallback([this](int id) { session_.OnLinkTimer(id); });
         session_.SetObserver(this);
@@ -109,7 +76,7 @@ public:
     void Identify(const QString& device, std::function<void(StationStep)> done) override
     {
         Await(LinkExchange::Connect, std::move(done));
-        session_.ConnectDevice(device);
+        session_.Connect(device);
     }
     void ReadSetup(std::function<void(StationStep)> done) override
     {
@@ -132,7 +99,7 @@ public:
         downloadDone_ = std::move(done);
         cancelled_ = false;
         downloading_ = true;
-        counter_.Reset(app_.config.channelCount);
+        counter_.Reset(session_.config().channelCount);
         session_.Download();
     }
     void Cancel() override
@@ -159,6 +126,14 @@ public:
     void OnPortFailure() override { session_.OnPortFailure(); }
 
     // ILinkObserver.
+    void OnStateChanged(LinkState) override {}
+    void OnProgress(const LinkProgress&) override {}
+    // The station asks before nothing: erasing was decided by the erase rule,
+    // and the device was chosen by the watcher.
+    int Answer(const LinkQuestion& question) override
+    {
+        return question.kind == LinkQuestion::Kind::ChoosePort ? 0 : 1;
+    }
     void OnExchangeEnded(const ExchangeOutcome& outcome) override
     {
         if (!step_)
@@ -171,20 +146,25 @@ public:
         step.failure = outcome.failure;
         step.detail = outcome.detail;
         step.permissionDenied = outcome.failure == LinkFailure::OpenFailed && !outcome.detail.isEmpty();
-        step.config = app_.config;
+        step.config = session_.config();
         Deliver([done = std::exchange(step_, {}), step = std::move(step)] { done(step); });
     }
-    void OnDownloadEnded(const DownloadOutcome& outcome) override
+    // The end of the connection ends the exchanges that still waited.
+    void OnConnectionEnded(const ConnectionEnd& end) override
+    {
+        for (const ExchangeOutcome& outcome : end.Outcomes())
+            OnExchangeEnded(outcome);
+    }
+    void OnDownloadEnded(LoggerDownload ended) override
     {
         if (!downloading_)
             return;
         downloading_ = false;
         progress_ = {};
         auto download = std::make_shared<StationDownload>();
-        download->outcome = outcome;
+        download->outcome = ended.outcome;
         download->cancelled = cancelled_;
-        download->log = std::make_unique<LogStore>();
-        download->log->TakeOver(app_.store);
+        download->log = ended.log ? std::move(ended.log) : std::make_unique<LogStore>();
         Deliver([done = std::exchange(downloadDone_, {}), download] { done(std::move(*download)); });
     }
 
@@ -200,15 +180,10 @@ private:
         QTimer::singleShot(0, &guard_, std::move(call));
     }
 
-    QTemporaryDir scratch_;
-    AppData app_;
     std::unique_ptr<QtLinkTimers> timers_;
     CSerialPort transport_;
-    SilentMessages messages_;
-    NoPanes panes_;
-    YesPrompts prompts_;
     NoPorts ports_;
-    LinkSession session_{app_, transport_, *timers_, messages_, panes_, prompts_, ports_};
+    LinkSession session_{transport_, *timers_, ports_};
     // Deliveries still queued are dropped with the link.
     QObject guard_;
 
@@ -230,11 +205,7 @@ StationTimersFactory RealStationTimers()
 
 StationTimersFactory ScaledStationTimers(double scale)
 {
-    return [scale] {
-        auto timers = std::make_unique<QtLinkTimers>();
-        timers->SetScale(scale);
-        return timers;
-    };
+    return [scale] { return std::make_unique<QtLinkTimers>(scale); };
 }
 
 StationLinkFactory SessionStationLinks(StationTimersFactory timers)

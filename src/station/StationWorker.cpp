@@ -6,8 +6,8 @@
 #include "archive/PendingLogs.h"
 #include "formats/CsvExport.h"
 #include "formats/PdfReport.h"
-#include "link/ThresholdLimits.h"
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/ThresholdLimits.h"
+#include "logdata/limits/LimitSettings.h"
 #include "logdata/LogFile.h"
 #include "logdata/LogFolder.h"
 #include "station/EraseDecision.h"
@@ -44,7 +44,7 @@ QString StepText(LinkExchange exchange, const StationStep& step)
 
 LogLimits StationLoggerLimits(const LoggerConfig& config)
 {
-    AdoptThresholdsAsLimits(config);
+    AdoptThresholdsAsLimits(config.thresholds());
     return LoadLimits(QByteArray(config.loggerId, sizeof config.loggerId));
 }
 

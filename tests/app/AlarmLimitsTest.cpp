@@ -13,7 +13,7 @@
 #include "chart/DrawChart.h"
 #include "formats/BmpWriter.h"
 #include "link/LinkSession.h"
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 #include "panes/CDataListPane.h"
 #include "panes/CDatePickerDlg.h"
 #include "panes/CSummaryPane.h"
@@ -625,7 +625,7 @@ protected:
     void Connect()
     {
         frame->action(cmd::Connect)->trigger();
-        ASSERT_TRUE(WaitUntil([this] { return frame->link().connected(); }));
+        ASSERT_TRUE(WaitUntil([this] { return frame->linkController().link().connected(); }));
     }
 
     QTemporaryDir home;
@@ -658,7 +658,7 @@ TEST_F(ConnectLimitsTest, ThresholdsReplaceEarlierThresholdsButNotTheUsersLimits
     EXPECT_EQ(LoadLimits(LoggerId).channel[0].high, 30.0);
     EXPECT_EQ(LoadLimits(LoggerId).rules, earlier.rules) << "the thresholds replace the limits, not the rules";
     frame->action(cmd::Disconnect)->trigger();
-    ASSERT_TRUE(WaitUntil([this] { return !frame->link().pausing(); }));
+    ASSERT_TRUE(WaitUntil([this] { return !frame->linkController().link().pausing(); }));
 
     LogLimits chosen;
     chosen.channel[0].low = 2.0;

@@ -7,6 +7,7 @@
 #include "app/CLoggerApp.h"
 #include "app/CLoggerView.h"
 #include "app/CMainFrame.h"
+#include "app/LinkController.h"
 #include "app/UserDialogs.h"
 #include "logdata/LogFile.h"
 #include "logdata/LogFolder.h"
@@ -91,7 +92,7 @@ inline bool PseudoTerminalAvailable()
 inline std::vector<int> OpenPanes(const CMainFrame& frame)
 {
     std::vector<int> open;
-    for (int id : {144, 4000, 4001, 132})
+    for (pane::Id id : {pane::QueryId, pane::DataListId, pane::SetupId, pane::FileListId})
         if (frame.IsPaneOpen(id))
             open.push_back(id);
     return open;

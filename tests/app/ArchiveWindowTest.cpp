@@ -14,7 +14,7 @@
 #include "app/LinkController.h"
 #include "archive/Archive.h"
 #include "archive/PendingLogs.h"
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 #include "panes/CArchivePane.h"
 
 #include <QAction>

@@ -77,6 +77,31 @@ TEST_F(ChartCommandsTest, PathRulesOfTheExports)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
 
+// The Save To commands are the rows of the exports' table that the command
+// line's export also goes through: each row has its command, whose dialog
+// offers the row's filter and whose file follows the row's extension rule.
+TEST_F(ChartCommandsTest, EverySaveToCommandIsARowOfTheExportsTable)
+{
+    Start();
+    LoadLog(2, 5);
+    ASSERT_EQ(std::size(ExportCommands), ExportFormats().size());
+    for (const ExportFormat& format : ExportFormats()) {
+        const ExportCommand* save = nullptr;
+        for (const ExportCommand& c : ExportCommands)
+            if (c.kind == format.kind)
+                save = &c;
+        ASSERT_NE(save, nullptr) << format.option;
+        const QString chosen = file(QStringLiteral("table") + QLatin1String(format.option + 2));
+        Export(save->command, chosen);
+        ASSERT_FALSE(filters.isEmpty());
+        EXPECT_EQ(filters.last(), QLatin1String(format.filter));
+        const QString written = format.pathFor(chosen);
+        EXPECT_TRUE(written.endsWith(QLatin1String(format.extension))) << written.toStdString();
+        EXPECT_TRUE(QFileInfo(written).isFile()) << written.toStdString();
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(ChartCommandsTest, CancelledSaveDialogWritesNothing)
 {
     Start();
@@ -228,19 +253,19 @@ TEST_F(ChartCommandsTest, ReadoutFillsTheStatusPanesAndRightClickBringsTheWholeL
     };
     hover(QPoint(plot.left + 1, plot.top + 10));
     hover(QPoint(plot.right, plot.top + 10));  // the right edge reads out the last record
-    EXPECT_EQ(frame->paneText(4), QStringLiteral("2011-03-08 17:24:30"));
-    EXPECT_EQ(frame->paneText(6), QStringLiteral("  11.5 C"));
-    EXPECT_EQ(frame->paneText(8), QStringLiteral(" "));
-    EXPECT_EQ(frame->paneText(10), QStringLiteral(" "));
+    EXPECT_EQ(frame->paneText(status::Time), QStringLiteral("2011-03-08 17:24:30"));
+    EXPECT_EQ(frame->paneText(status::Channel1), QStringLiteral("  11.5 C"));
+    EXPECT_EQ(frame->paneText(status::Channel2), QStringLiteral(" "));
+    EXPECT_EQ(frame->paneText(status::Channel3), QStringLiteral(" "));
 
     // Every change of the open log takes the read-out back to its starting
     // texts: the record it named may be gone; the next move reads out again.
     frame->OnCommand(cmd::OriginalView);
-    EXPECT_EQ(frame->paneText(4), QStringLiteral(" 0000-00-00 00:00:00"));
-    for (int pane : {6, 8, 10})
+    EXPECT_EQ(frame->paneText(status::Time), QStringLiteral(" 0000-00-00 00:00:00"));
+    for (int pane : {status::Channel1, status::Channel2, status::Channel3})
         EXPECT_EQ(frame->paneText(pane), QStringLiteral(" 00.0")) << pane;
     hover(QPoint(plot.right, plot.top + 10));
-    EXPECT_EQ(frame->paneText(4), QStringLiteral("2011-03-08 17:24:30"));
+    EXPECT_EQ(frame->paneText(status::Time), QStringLiteral("2011-03-08 17:24:30"));
 
     // A zoom band, then a right click in the plot: the whole log again.
     const int y = (plot.top + plot.bottom) / 2;

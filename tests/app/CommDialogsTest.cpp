@@ -1,7 +1,7 @@
 // The progress window with its running bar, and the manual port dialog.
 #include "app/CCommProgressDlg.h"
 #include "app/CDSLCom.h"
-#include "link/ProgressStepper.h"
+#include "app/ProgressStepper.h"
 #include "support/GuiTestSupport.h"
 
 #include <QApplication>

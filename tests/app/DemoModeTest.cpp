@@ -211,11 +211,11 @@ TEST_F(DemoModeTest, DemoLoggerIsConnectedReadAndStoppedAtExit)
     ASSERT_TRUE(demo->running());
     EXPECT_TRUE(demo->device().startsWith(QStringLiteral("/dev/"))) << demo->device().toStdString();
     EXPECT_EQ(app->demoDevice(), demo->device());
-    EXPECT_EQ(frame->portDirectory().Devices().value(0), demo->device());
+    EXPECT_EQ(frame->linkController().portDirectory().Devices().value(0), demo->device());
 
     // Connect goes straight to it, with no choice to make.
     frame->action(cmd::Connect)->trigger();
-    ASSERT_TRUE(WaitUntil([this] { return frame->link().connected(); })) << messages.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(WaitUntil([this] { return frame->linkController().link().connected(); })) << messages.join(QStringLiteral(" | ")).toStdString();
     CPropertiesPane* setup = frame->setupPane();
     setup->readButton()->click();
     ASSERT_TRUE(WaitUntil([&] { return !setup->grid()->value(CPropertiesPane::NameItem).isEmpty(); }));

@@ -70,7 +70,6 @@ protected:
         logger.Stop();
         answerer.reset();
         qunsetenv("TESSAVIEW_PORTS");
-        qunsetenv("TESSAVIEW_LINK_TIMER_SCALE");
     }
 
     void StartLogger(const QStringList& faults = {})
@@ -86,13 +85,10 @@ protected:
         // The link's time-outs and pauses at half their length, unless the
         // test needs them as a logger sees them; the link's own end-to-end
         // tests cover the real periods.
-        if (realPeriods)
-            qunsetenv("TESSAVIEW_LINK_TIMER_SCALE");
-        else
-            qputenv("TESSAVIEW_LINK_TIMER_SCALE", "0.5");
         app = std::make_unique<CLoggerApp>(&dialogs);
         apptest::ArchiveOfferMade(home.path());
         CLoggerApp::Options o;
+        o.linkTimerScale = realPeriods ? 1.0 : 0.5;
         o.home = programHome.isEmpty() ? home.path() : programHome;
         if (show)
             o.size = QSize(1200, 800);
@@ -105,13 +101,13 @@ protected:
     void Disconnect()
     {
         frame->action(cmd::Disconnect)->trigger();
-        ASSERT_TRUE(WaitUntil([this] { return !frame->link().pausing(); })) << Texts();
+        ASSERT_TRUE(WaitUntil([this] { return !frame->linkController().link().pausing(); })) << Texts();
     }
 
     void Connect()
     {
         frame->action(cmd::Connect)->trigger();
-        ASSERT_TRUE(WaitUntil([this] { return frame->link().connected(); })) << Texts();
+        ASSERT_TRUE(WaitUntil([this] { return frame->linkController().link().connected(); })) << Texts();
         // Where the system has serial ports of its own, the user was asked to
         // choose (and took the first, the simulator); nothing else was shown.
         for (const SeenWindow& s : answerer->seen())
@@ -133,9 +129,9 @@ protected:
 
     CPropertiesPane& setup() { return *frame->setupPane(); }
     PropertyGrid& grid() { return *setup().grid(); }
-    LoggerConfig& config() { return app->data().config; }
+    LoggerConfig& config() { return frame->linkController().link().config(); }
     bool Enabled(int id) const { return frame->action(id)->isEnabled(); }
-    bool ProgressShown() const { return frame->progressWindow()->isVisible(); }
+    bool ProgressShown() const { return frame->linkController().progressWindow()->isVisible(); }
     std::string Texts() const { return answerer->texts().join(QStringLiteral(" | ")).toStdString(); }
 
     std::vector<int> OpenPanes() const { return apptest::OpenPanes(*frame); }
@@ -181,7 +177,7 @@ TEST_F(LoggerCommandsTest, ConnectBringsTheSetupPaneAndEmptiesTheShownLog)
     Connect();
     EXPECT_EQ(OpenPanes(), std::vector<int>{pane::SetupId});
     EXPECT_EQ(frame->currentPane(), pane::Setup);
-    EXPECT_EQ(frame->paneText(2), QStringLiteral("Connected"));
+    EXPECT_EQ(frame->paneText(status::Connection), QStringLiteral("Connected"));
     EXPECT_EQ(app->data().store.recordCount, 0u) << "the log shown so far counts as empty";
     EXPECT_FALSE(ProgressShown());
     EXPECT_TRUE(answerer->texts().isEmpty()) << Texts();
@@ -197,8 +193,8 @@ TEST_F(LoggerCommandsTest, ConnectBringsTheSetupPaneAndEmptiesTheShownLog)
         EXPECT_FALSE(Enabled(id)) << id;
 
     Disconnect();
-    EXPECT_FALSE(frame->link().connected());
-    EXPECT_EQ(frame->paneText(2), QStringLiteral("Disconnect"));
+    EXPECT_FALSE(frame->linkController().link().connected());
+    EXPECT_EQ(frame->paneText(status::Connection), QStringLiteral("Disconnect"));
     EXPECT_TRUE(Enabled(cmd::Connect));
     for (int id : {cmd::Disconnect, cmd::Setup, cmd::Download, cmd::DeleteAll})
         EXPECT_FALSE(Enabled(id)) << id;
@@ -215,7 +211,7 @@ TEST_F(LoggerCommandsTest, SeveralDevicesAskWhichOne)
     StartProgram();
     // The two named devices are the candidates; the machine's built-in port
     // is not offered beside them.
-    const QStringList devices = frame->portDirectory().Devices();
+    const QStringList devices = frame->linkController().portDirectory().Devices();
     ASSERT_EQ(devices, (QStringList{missing, logger.device()}));
 
     // Cancel ends the command; the list started on the first device.
@@ -225,7 +221,7 @@ TEST_F(LoggerCommandsTest, SeveralDevicesAskWhichOne)
     EXPECT_EQ(answerer->seen().front().kind, SeenWindow::PortChoice);
     EXPECT_EQ(answerer->seen().front().title, QStringLiteral("Select a port manually"));
     EXPECT_EQ(answerer->seen().front().text, QStringLiteral("1: %1").arg(missing));
-    EXPECT_FALSE(frame->link().connected());
+    EXPECT_FALSE(frame->linkController().link().connected());
     EXPECT_FALSE(ProgressShown());
 
     // A device that cannot be opened.
@@ -233,15 +229,15 @@ TEST_F(LoggerCommandsTest, SeveralDevicesAskWhichOne)
     answerer->Clear();
     frame->action(cmd::Connect)->trigger();
     EXPECT_EQ(answerer->texts(), QStringList{QStringLiteral("Failed to connect to the logger..")});
-    EXPECT_FALSE(frame->link().connected());
+    EXPECT_FALSE(frame->linkController().link().connected());
     EXPECT_FALSE(ProgressShown());
 
     // The logger.
     answerer->portIndex = 1;
     answerer->Clear();
     frame->action(cmd::Connect)->trigger();
-    ASSERT_TRUE(WaitUntil([this] { return frame->link().connected(); })) << Texts();
-    EXPECT_EQ(frame->link().portNumber(), 2);
+    ASSERT_TRUE(WaitUntil([this] { return frame->linkController().link().connected(); })) << Texts();
+    EXPECT_EQ(frame->linkController().link().portNumber(), 2);
     EXPECT_TRUE(answerer->texts().isEmpty()) << Texts();
 }
 
@@ -252,21 +248,21 @@ TEST_F(LoggerCommandsTest, LoggerCommandsWaitWhileDisconnecting)
     Connect();
     // The Disconnect returns at once; its pause runs on in the event loop.
     frame->action(cmd::Disconnect)->trigger();
-    ASSERT_TRUE(frame->link().pausing());
-    EXPECT_TRUE(frame->link().connected()) << "still in the Disconnect";
+    ASSERT_TRUE(frame->linkController().link().pausing());
+    EXPECT_TRUE(frame->linkController().link().connected()) << "still in the Disconnect";
     for (int id : {cmd::Connect, cmd::Disconnect, cmd::Setup, cmd::Download, cmd::DeleteAll})
         EXPECT_FALSE(Enabled(id)) << id;
     // A click that got through anyway starts nothing, now or once the event
     // loop turns.
     frame->OnCommand(cmd::Download);
     setup().readButton()->click();
-    EXPECT_EQ(frame->link().activeCommand(), LinkSession::NoCommand);
+    EXPECT_EQ(frame->linkController().link().activeCommand(), LinkSession::NoCommand);
     EXPECT_FALSE(ProgressShown());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(frame->link().pausing());
+    EXPECT_TRUE(frame->linkController().link().pausing());
     EXPECT_FALSE(ProgressShown());
-    ASSERT_TRUE(WaitUntil([this] { return !frame->link().pausing(); }));
-    EXPECT_FALSE(frame->link().connected());
+    ASSERT_TRUE(WaitUntil([this] { return !frame->linkController().link().pausing(); }));
+    EXPECT_FALSE(frame->linkController().link().connected());
     EXPECT_TRUE(answerer->texts().isEmpty()) << Texts();
     EXPECT_TRUE(QDir(home.path() + QStringLiteral("/Logfiles")).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(Requests('W'), 0);
@@ -421,7 +417,7 @@ TEST_F(LoggerCommandsTest, SetClockAnswersWithItsMessage)
     ASSERT_TRUE(answerer->WaitForText(QStringLiteral("Successfully set the logger time."))) << Texts();
     EXPECT_EQ(Requests('['), 1);
     EXPECT_FALSE(ProgressShown());
-    EXPECT_EQ(frame->link().activeCommand(), LinkSession::NoCommand);
+    EXPECT_EQ(frame->linkController().link().activeCommand(), LinkSession::NoCommand);
 }
 
 TEST_F(LoggerCommandsTest, DownloadSavesListsAndDrawsTheLog)
@@ -434,7 +430,7 @@ TEST_F(LoggerCommandsTest, DownloadSavesListsAndDrawsTheLog)
     // While the stream comes in, Setup waits and Download stays enabled.
     bool looked = false;
     answerer->whileProgress = [&] {
-        if (frame->link().activeCommand() != LinkSession::Downloading)
+        if (frame->linkController().link().activeCommand() != LinkSession::Downloading)
             return;
         EXPECT_FALSE(Enabled(cmd::Setup));
         EXPECT_TRUE(Enabled(cmd::Download));
@@ -458,7 +454,7 @@ TEST_F(LoggerCommandsTest, DownloadSavesListsAndDrawsTheLog)
     EXPECT_EQ(store.recordCount, 300u);
     EXPECT_EQ(store.channelCount, 2u);
     EXPECT_STREQ(store.loggerName, "LAB FRIDGE");
-    EXPECT_EQ(frame->link().activeCommand(), LinkSession::NoCommand);
+    EXPECT_EQ(frame->linkController().link().activeCommand(), LinkSession::NoCommand);
 
     const QStringList saved = QDir(home.path() + QStringLiteral("/Logfiles"))
                                   .entryList({QStringLiteral("*.logu")}, QDir::Files);
@@ -597,18 +593,18 @@ TEST_F(LoggerCommandsTest, FailedSaveKeepsTheDownloadOpenUntilSavedOrDiscarded)
         ASSERT_TRUE(Enabled(command)) << command;
         frame->action(command)->trigger();
         if (command == cmd::Disconnect) {
-            ASSERT_TRUE(WaitUntil([this] { return !frame->link().pausing(); }));
-            EXPECT_FALSE(frame->link().connected());
+            ASSERT_TRUE(WaitUntil([this] { return !frame->linkController().link().pausing(); }));
+            EXPECT_FALSE(frame->linkController().link().connected());
             continue;
         }
         ASSERT_EQ(answerer->seen().size(), 1u) << command << Texts();
         EXPECT_TRUE(answerer->seen().front().text.startsWith(QStringLiteral("The downloaded log "))) << Texts();
-        EXPECT_EQ(frame->link().activeCommand(), LinkSession::NoCommand);
+        EXPECT_EQ(frame->linkController().link().activeCommand(), LinkSession::NoCommand);
         EXPECT_TRUE(store.unsaved());
         EXPECT_EQ(store.recordCount, shown);
         EXPECT_STREQ(store.loggerName, "LAB FRIDGE");
     }
-    EXPECT_FALSE(frame->link().connected());
+    EXPECT_FALSE(frame->linkController().link().connected());
 
     // Save As saves the whole download, however narrowed the store is.
     saveChoice = home.path() + QStringLiteral("/kept/saved.logu");
@@ -636,17 +632,17 @@ TEST_F(LoggerCommandsTest, EraseAsksFirstAndEmptiesTheLogger)
     EXPECT_EQ(answerer->seen().front().kind, SeenWindow::Box);
     EXPECT_EQ(answerer->seen().front().title, QStringLiteral("Confirm"));
     EXPECT_EQ(answerer->seen().front().text, EraseQuestion);
-    EXPECT_EQ(frame->link().activeCommand(), LinkSession::NoCommand);
+    EXPECT_EQ(frame->linkController().link().activeCommand(), LinkSession::NoCommand);
 
     answerer->decide = nullptr;
     answerer->Clear();
     frame->action(cmd::DeleteAll)->trigger();
-    EXPECT_EQ(frame->link().activeCommand(), LinkSession::Erasing);
+    EXPECT_EQ(frame->linkController().link().activeCommand(), LinkSession::Erasing);
     EXPECT_FALSE(ProgressShown()) << "the erase shows no progress window";
     ASSERT_TRUE(answerer->WaitForText(QStringLiteral("Successfully to delete all the logs from the logger.")))
         << Texts();
     EXPECT_EQ(Requests('Y'), 1);
-    EXPECT_EQ(frame->link().activeCommand(), LinkSession::NoCommand);
+    EXPECT_EQ(frame->linkController().link().activeCommand(), LinkSession::NoCommand);
 
     // Nothing is left: the stream never starts, and no file is saved (an
     // empty log named after the computer's clock could replace a real one).
@@ -689,8 +685,8 @@ TEST_F(LoggerCommandsTest, PulledCableEndsTheConnection)
     ASSERT_TRUE(answerer->WaitForText(UnpluggedText)) << Texts();
     EXPECT_EQ(answerer->texts(), QStringList{UnpluggedText});
     EXPECT_EQ(OpenPanes(), std::vector<int>{pane::SetupId}) << "it was connected";
-    EXPECT_FALSE(frame->link().connected());
-    EXPECT_EQ(frame->paneText(2), QStringLiteral("Disconnect"));
+    EXPECT_FALSE(frame->linkController().link().connected());
+    EXPECT_EQ(frame->paneText(status::Connection), QStringLiteral("Disconnect"));
     EXPECT_TRUE(Enabled(cmd::Connect));
     EXPECT_FALSE(Enabled(cmd::Download));
     EXPECT_FALSE(setup().readButton()->isEnabled());
@@ -708,7 +704,7 @@ TEST_F(LoggerCommandsTest, PulledCableDuringADownloadKeepsWhatArrived)
     Connect();
     bool pulled = false;
     answerer->whileProgress = [&] {
-        if (!pulled && frame->link().downloadLength() > 0) {
+        if (!pulled && frame->linkController().link().downloadLength() > 0) {
             pulled = true;
             logger.Stop();
         }
@@ -732,11 +728,11 @@ TEST_F(LoggerCommandsTest, PulledCableDuringADownloadKeepsWhatArrived)
     ASSERT_TRUE(ReadLogFile(home.path() + QStringLiteral("/Logfiles/") + saved.first(), *reread).ok());
     EXPECT_EQ(reread->recordCount, store.recordCount);
 
-    EXPECT_FALSE(frame->link().connected());
-    EXPECT_EQ(frame->link().activeCommand(), LinkSession::NoCommand);
+    EXPECT_FALSE(frame->linkController().link().connected());
+    EXPECT_EQ(frame->linkController().link().activeCommand(), LinkSession::NoCommand);
     // Connect waits for the second the port is given after the link ended;
     // the commands follow the pause's end without being told.
-    ASSERT_TRUE(WaitUntil([this] { return !frame->link().pausing(); }));
+    ASSERT_TRUE(WaitUntil([this] { return !frame->linkController().link().pausing(); }));
     EXPECT_TRUE(Enabled(cmd::Connect));
     EXPECT_FALSE(Enabled(cmd::Download));
     EXPECT_FALSE(Enabled(cmd::DeleteAll));
@@ -750,8 +746,8 @@ protected:
         StartLogger({QStringLiteral("--fault"), QStringLiteral("never-answer"), QStringLiteral("--fault-on"),
                      QString::fromLatin1(letters)});
         StartProgram();
-        timers.onExpiry = [this](int id) { frame->link().OnLinkTimer(id); };
-        frame->UseLinkTimers(&timers);
+        timers.onExpiry = [this](int id) { frame->linkController().link().OnLinkTimer(id); };
+        frame->linkController().UseLinkTimers(&timers);
     }
 
     // Fires a repeat timer ten times, each time once the logger has taken the
@@ -776,14 +772,14 @@ TEST_F(SilentLoggerTest, ConnectGivesUpAfterElevenIdentifyRequests)
     StartSilent("Q");
     frame->action(cmd::Connect)->trigger();
     EXPECT_EQ(timers.Period(LinkSession::IdentifyTimer), 2000);
-    EXPECT_EQ(frame->progressWindow()->text(),
+    EXPECT_EQ(frame->linkController().progressWindow()->text(),
               QStringLiteral("Connecting to the logger, and the USB port is 1. Please wait..."));
     RunOutTheRepeats(LinkSession::IdentifyTimer, 'Q');
     ASSERT_TRUE(timers.Fire(LinkSession::IdentifyTimer));
     EXPECT_EQ(answerer->texts(), QStringList{QStringLiteral("Connecting failed. Try it again.")});
     EXPECT_FALSE(timers.IsRunning(LinkSession::IdentifyTimer));
     EXPECT_FALSE(ProgressShown());
-    EXPECT_FALSE(frame->link().connected());
+    EXPECT_FALSE(frame->linkController().link().connected());
     EXPECT_TRUE(Enabled(cmd::Connect));
 }
 
@@ -795,17 +791,17 @@ TEST_F(SilentLoggerTest, CommandsFollowThePauseEndingOnItsTimer)
     StartSilent("S");
     Connect();
     frame->action(cmd::Disconnect)->trigger();
-    ASSERT_TRUE(frame->link().pausing());
+    ASSERT_TRUE(frame->linkController().link().pausing());
     EXPECT_EQ(timers.Period(LinkSession::DisconnectPauseTimer), LinkSession::DisconnectPauseMs);
     for (int id : {cmd::Connect, cmd::Disconnect, cmd::Setup, cmd::Download, cmd::DeleteAll})
         EXPECT_FALSE(Enabled(id)) << id;
 
     ASSERT_TRUE(timers.Fire(LinkSession::DisconnectPauseTimer));
-    EXPECT_FALSE(frame->link().pausing());
+    EXPECT_FALSE(frame->linkController().link().pausing());
     EXPECT_TRUE(Enabled(cmd::Connect));
     for (int id : {cmd::Disconnect, cmd::Setup, cmd::Download, cmd::DeleteAll})
         EXPECT_FALSE(Enabled(id)) << id;
-    EXPECT_EQ(frame->paneText(2), QStringLiteral("Disconnect"));
+    EXPECT_EQ(frame->paneText(status::Connection), QStringLiteral("Disconnect"));
     EXPECT_FALSE(setup().readButton()->isEnabled());
 }
 
@@ -817,7 +813,7 @@ TEST_F(SilentLoggerTest, ExchangesTimeOutWithTheirMessages)
     // Read setup: eleven requests, then the time-out, and the window goes.
     setup().readButton()->click();
     EXPECT_EQ(timers.Period(LinkSession::ReadSetupTimer), 2000);
-    EXPECT_EQ(frame->progressWindow()->text(),
+    EXPECT_EQ(frame->linkController().progressWindow()->text(),
               QStringLiteral("Begin to read configuration from the logger. Please wait..."));
     RunOutTheRepeats(LinkSession::ReadSetupTimer, 'S');
     ASSERT_TRUE(timers.Fire(LinkSession::ReadSetupTimer));
@@ -832,7 +828,7 @@ TEST_F(SilentLoggerTest, ExchangesTimeOutWithTheirMessages)
     ASSERT_TRUE(timers.Fire(LinkSession::SetClockTimer));
     EXPECT_EQ(answerer->texts(), QStringList{QStringLiteral("Failed to set time to ther logger: time out.")});
     EXPECT_FALSE(ProgressShown());
-    EXPECT_EQ(frame->progressWindow()->text(), QStringLiteral("Begin to set the logger time..."));
+    EXPECT_EQ(frame->linkController().progressWindow()->text(), QStringLiteral("Begin to set the logger time..."));
     EXPECT_TRUE(WaitForRequests('[', 1));
 
     // Erase: Download and Setup wait for an answer that never comes, also
@@ -859,9 +855,9 @@ TEST_F(LoggerCommandsTest, PortNumberComesFromLoggerIniAndGoesBack)
     ASSERT_TRUE(apptest::WriteBytes(ini, QByteArray::fromHex("05802502")));
     StartLogger();
     StartProgram();
-    EXPECT_EQ(frame->link().portNumber(), 5);
+    EXPECT_EQ(frame->linkController().link().portNumber(), 5);
     Connect();
-    EXPECT_EQ(frame->link().portNumber(), 1) << "the simulator is listed first";
+    EXPECT_EQ(frame->linkController().link().portNumber(), 1) << "the simulator is listed first";
     app.reset();
     EXPECT_EQ(apptest::ReadBytes(ini), QByteArray::fromHex("01802502"));
 }

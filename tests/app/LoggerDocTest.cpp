@@ -4,7 +4,7 @@
 
 #include "app/CLoggerDoc.h"
 #include "app/Commands.h"
-#include "link/AppData.h"
+#include "app/AppData.h"
 #include "logdata/LogFile.h"
 #include "support/StoreFixtures.h"
 
@@ -25,7 +25,7 @@ public:
     QStringList messages;
     void ShowMessage(const QString& text) override { messages << text; calls << QStringLiteral("message"); }
     void CloseAllPanes() override { calls << QStringLiteral("closeAll"); }
-    void ShowOnlyPane(int pane) override { calls << QStringLiteral("showOnly %1").arg(pane); }
+    void ShowOnlyPane(pane::Code pane) override { calls << QStringLiteral("showOnly %1").arg(int(pane)); }
     void RedrawChartNow() override { calls << QStringLiteral("redraw"); }
     void RepaintView() override { calls << QStringLiteral("repaint"); }
     void DocumentTitleChanged(const QString& title) override { calls << QStringLiteral("title '%1'").arg(title); }

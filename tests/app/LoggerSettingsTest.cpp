@@ -68,7 +68,7 @@ TEST_F(StartFolderTest, ChangedPortIsWrittenAsItsLowByte)
 {
     Start();
     // The port search changes the link's port number; the frame writes it back.
-    app->frame()->link().setPortNumber(12);
+    app->frame()->linkController().link().setPortNumber(12);
     app->settings().lineSpeed = 38400;
     app.reset();
     EXPECT_EQ(ReadBytes(homePath() + QStringLiteral("Logger.ini")), Bytes({12, 0x00, 0x96, 0x01}));
@@ -93,7 +93,7 @@ TEST_F(StartFolderTest, LoggerIniOnAFullDiskKeepsTheEarlierFileAndSaysWhy)
 
     Start();
     app->data().programFolder = disk.path();
-    app->frame()->link().setPortNumber(12);
+    app->frame()->linkController().link().setPortNumber(12);
     app->frame()->close();
     EXPECT_EQ(messages, QStringList{QStringLiteral("The settings could not be kept in %1: No space left on device.")
                                         .arg(QDir::toNativeSeparators(ini))});

@@ -5,7 +5,7 @@
 #include "app/ChartCursor.h"
 
 #include "chart/DrawChart.h"
-#include "link/AppData.h"
+#include "app/AppData.h"
 #include "support/GuiTestSupport.h"
 #include "support/StoreFixtures.h"
 

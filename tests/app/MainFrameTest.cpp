@@ -198,14 +198,14 @@ TEST_F(MainFrameTest, StatusBarPanes)
         previousRight = label->geometry().right();
     }
     // The last pane takes the rest of the width.
-    const int stretch = frame->statusPane(11)->width();
+    const int stretch = frame->statusPane(status::Maker)->width();
     frame->resize(1400, 700);
     QCoreApplication::processEvents();
-    EXPECT_EQ(frame->statusPane(11)->width(), stretch + 200);
+    EXPECT_EQ(frame->statusPane(status::Maker)->width(), stretch + 200);
 
-    frame->setPaneText(4, QStringLiteral(" 2011-03-08 14:05:30"));
-    EXPECT_EQ(frame->paneText(4), QStringLiteral(" 2011-03-08 14:05:30"));
-    frame->setPaneText(12, QStringLiteral("ignored"));  // outside the bar: nothing happens
+    frame->setPaneText(status::Time, QStringLiteral(" 2011-03-08 14:05:30"));
+    EXPECT_EQ(frame->paneText(status::Time), QStringLiteral(" 2011-03-08 14:05:30"));
+    frame->setPaneText(status::PaneCount, QStringLiteral("ignored"));  // outside the bar: nothing happens
 }
 
 TEST_F(MainFrameTest, ReadoutPanesShowTheirWidestTextsWhole)
@@ -217,11 +217,14 @@ TEST_F(MainFrameTest, ReadoutPanesShowTheirWidestTextsWhole)
         int pane;
         const char* text;
     } cases[] = {
-        {4, " 2011-03-08 14:05:30"},
-        {6, "-100.0 %RH"},           {6, "-3276.8 mBar"},
-        {6, "-40.0 Dew Point(F)"},  // a file may give channel 1 any kind
-        {8, "-100.0 %RH"},           {8, "3276.7 Lux"},
-        {10, "100.0 Dew Point(C)"},  {10, "-3276.8 Dew Point(F)"},
+        {status::Time, " 2011-03-08 14:05:30"},
+        {status::Channel1, "-100.0 %RH"},
+        {status::Channel1, "-3276.8 mBar"},
+        {status::Channel1, "-40.0 Dew Point(F)"},  // a file may give channel 1 any kind
+        {status::Channel2, "-100.0 %RH"},
+        {status::Channel2, "3276.7 Lux"},
+        {status::Channel3, "100.0 Dew Point(C)"},
+        {status::Channel3, "-3276.8 Dew Point(F)"},
     };
     for (const auto& k : cases) {
         frame->setPaneText(k.pane, QString::fromLatin1(k.text));
@@ -232,8 +235,8 @@ TEST_F(MainFrameTest, ReadoutPanesShowTheirWidestTextsWhole)
         EXPECT_EQ(label->width(), CMainFrame::StatusPaneWidth(k.pane, label->fontMetrics())) << k.pane;
     }
     // Panes without a read-out keep their original widths.
-    EXPECT_EQ(CMainFrame::StatusPaneWidth(1, frame->statusPane(1)->fontMetrics()), 16);
-    EXPECT_EQ(CMainFrame::StatusPaneWidth(11, frame->statusPane(11)->fontMetrics()), 0);
+    EXPECT_EQ(CMainFrame::StatusPaneWidth(status::LinkIcon, frame->statusPane(status::LinkIcon)->fontMetrics()), 16);
+    EXPECT_EQ(CMainFrame::StatusPaneWidth(status::Maker, frame->statusPane(status::Maker)->fontMetrics()), 0);
 }
 
 // The panes are sized from the font in use, also when it changes after the
@@ -249,10 +252,10 @@ TEST_F(MainFrameTest, StatusPanesFollowTheFontAndNeverOverlap)
     frame->setFont(large);
     frame->resize(1900, 700);
     QCoreApplication::processEvents();
-    frame->setPaneText(4, QStringLiteral(" 2011-03-08 14:05:30"));
-    frame->setPaneText(10, QStringLiteral("-3276.8 Dew Point(F)"));
+    frame->setPaneText(status::Time, QStringLiteral(" 2011-03-08 14:05:30"));
+    frame->setPaneText(status::Channel3, QStringLiteral("-3276.8 Dew Point(F)"));
     QCoreApplication::processEvents();
-    for (int pane : {0, 2, 4, 10}) {
+    for (int pane : {status::Message, status::Connection, status::Time, status::Channel3}) {
         QLabel* label = frame->statusPane(pane);
         EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
             << label->text().toStdString() << " is cut in pane " << pane;
@@ -271,7 +274,7 @@ TEST_F(MainFrameTest, StatusPanesFollowTheFontAndNeverOverlap)
         frame->resize(k.width, 600);
         QCoreApplication::processEvents();
         const std::string where = (k.largeFont ? "large font at " : "normal font at ") + std::to_string(k.width);
-        const int barWidth = frame->statusPane(0)->parentWidget()->width();
+        const int barWidth = frame->statusPane(status::Message)->parentWidget()->width();
         EXPECT_LE(frame->width(), k.width + 1) << where;
         for (int i = 0; i < CMainFrame::StatusPaneCount; ++i) {
             const QRect pane = frame->statusPane(i)->geometry();
@@ -283,7 +286,7 @@ TEST_F(MainFrameTest, StatusPanesFollowTheFontAndNeverOverlap)
         }
         if (!k.roomForLeast)
             continue;
-        for (int pane : {2, 4}) {
+        for (int pane : {status::Connection, status::Time}) {
             QLabel* label = frame->statusPane(pane);
             EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
                 << "pane " << pane << ", " << where;
@@ -295,7 +298,7 @@ TEST_F(MainFrameTest, ConnectionPaneFollowsTheConnectRule)
 {
     // The connected states are reached with a logger: see LoggerCommandsTest.
     Start();
-    EXPECT_EQ(frame->paneText(2), QStringLiteral("Disconnect"));
+    EXPECT_EQ(frame->paneText(status::Connection), QStringLiteral("Disconnect"));
     EXPECT_TRUE(frame->action(cmd::Connect)->isEnabled());
     for (int id : {cmd::Disconnect, cmd::Setup, cmd::Download, cmd::DeleteAll})
         EXPECT_FALSE(frame->action(id)->isEnabled()) << id;
@@ -321,9 +324,10 @@ TEST_F(MainFrameTest, OnlyFileListOpenAfterStart)
     EXPECT_EQ(OpenPanes(), std::vector<int>{pane::FileListId});
     EXPECT_EQ(frame->currentPane(), pane::FileList);
     const struct {
-        int id;
+        pane::Id id;
         const char* title;
-    } titles[] = {{144, "Query"}, {4000, "Data List"}, {4001, "Setup"}, {132, "File List"}};
+    } titles[] = {{pane::QueryId, "Query"}, {pane::DataListId, "Data List"}, {pane::SetupId, "Setup"},
+                  {pane::FileListId, "File List"}};
     for (const auto& t : titles) {
         ASSERT_NE(frame->paneDock(t.id), nullptr);
         EXPECT_EQ(frame->paneDock(t.id)->windowTitle(), QString::fromLatin1(t.title));
@@ -351,8 +355,8 @@ TEST_F(MainFrameTest, ViewCommandsShowOnlyTheirPane)
     OpenSampleFromFileList(2, 30);
     const struct {
         int command;
-        int paneId;
-        int code;
+        pane::Id paneId;
+        pane::Code code;
     } cases[] = {
         {cmd::DataList, pane::DataListId, pane::DataList},
         {cmd::Query, pane::QueryId, pane::Query},
@@ -666,7 +670,7 @@ TEST_F(MainFrameTest, ViewCommandsPutTheFocusWhereTheKeysWork)
     OpenSampleFromFileList(1, 5);
     const struct {
         int command;
-        int pane;
+        pane::Id pane;
         const char* focus;  // class of the widget that takes the keys
     } cases[] = {
         {cmd::FileList, pane::FileListId, "QTreeWidget"},

@@ -110,7 +110,8 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         store = std::make_unique<LogStore>();
-        report = std::make_unique<ReportPrinter>(*store, panes);
+        document = std::make_unique<LogDocument>(*store);
+        report = std::make_unique<ReportPrinter>(*document, panes);
     }
 
     // A printer as the print dialog leaves it: portrait, as most printers
@@ -131,6 +132,7 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<LogStore> store;
+    std::unique_ptr<LogDocument> document;
     FakePanes panes;
     std::unique_ptr<ReportPrinter> report;
 };

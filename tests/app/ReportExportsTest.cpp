@@ -5,7 +5,7 @@
 #include "app/CLoggerView.h"
 #include "app/Commands.h"
 
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 #include "support/SmallDisk.h"
 
 #include <QAction>

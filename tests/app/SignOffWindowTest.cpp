@@ -11,7 +11,7 @@
 #include "app/LinkController.h"
 #include "archive/Archive.h"
 #include "link/LinkOutcome.h"
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 #include "panes/CSummaryPane.h"
 
 #include <QComboBox>
@@ -166,7 +166,7 @@ TEST_F(SignOffWindowTest, SetupsClocksErasesAndLimitsLeaveRowsAndAnUnreachableAr
     LoadLog(1, 10);
     // An archive must be there for the rows; the window makes it as downloads do.
     LinkController& link = frame->linkController();
-    LoggerConfig& config = app->data().config;
+    LoggerConfig& config = link.link().config();
     std::memcpy(config.loggerId, "CR07000001", 10);
     std::strcpy(config.loggerName, "COLD-1");
     config.logInterval = 600;

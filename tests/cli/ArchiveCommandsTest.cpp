@@ -2,7 +2,7 @@
 // both engines: what they print and exit with, two at once, and one killed
 // half-way.
 #include "archive/Archive.h"
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 #include "logdata/LogFile.h"
 #include "logdata/LogStore.h"
 #include "support/ArchiveTestSupport.h"
@@ -421,9 +421,8 @@ protected:
         QProcess cli;
         QProcessEnvironment env = ChildEnvironment({});
         env.insert(QStringLiteral("TESSAVIEW_PORTS"), sim.device());
-        env.insert(QStringLiteral("TESSAVIEW_LINK_TIMER_SCALE"), QStringLiteral("0.5"));
         cli.setProcessEnvironment(env);
-        cli.start(QString::fromLocal8Bit(testpaths::cli()),
+        cli.start(QString::fromLocal8Bit(testpaths::cliHalfPeriods()),
                   QStringList{QStringLiteral("download"), QStringLiteral("--port"), sim.device(),
                               QStringLiteral("--folder"), folder.path()} + extra);
         CliRun run;

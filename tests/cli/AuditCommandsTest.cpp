@@ -3,7 +3,7 @@
 // alarm and two signatures read back from the PDF with pdftotext, and the
 // input they refuse.
 #include "archive/Archive.h"
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 #include "logdata/LogFile.h"
 #include "logdata/LogStore.h"
 #include "support/ArchiveTestSupport.h"

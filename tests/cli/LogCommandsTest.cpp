@@ -1,6 +1,7 @@
 // tessaview-cli's dispatcher and its info and export subcommands, run as a program.
+#include "formats/ExportTable.h"
 #include "logdata/DateQuery.h"
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 #include "logdata/LogFile.h"
 #include "logdata/LogStore.h"
 #include "support/SmallDisk.h"
@@ -10,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -471,6 +474,71 @@ TEST_F(CliTest, ExportWritesEveryFormatInOneRun)
         EXPECT_TRUE(summary.contains(QString::fromLatin1(sha))) << summary.toStdString();
         EXPECT_TRUE(summary.contains(QStringLiteral("AB12345678"))) << summary.toStdString();
     }
+}
+
+// Every row of the exports' table (which the window's Save To commands use
+// too) is an option of export, writing the file the row's extension rule names.
+TEST_F(CliTest, EveryExportOfTheTableIsAnOption)
+{
+    QTemporaryDir out;
+    for (const ExportFormat& format : ExportFormats()) {
+        const QString chosen = out.filePath(QStringLiteral("table") + QLatin1String(format.option + 2));
+        const CliRun run = RunCli({"export", path("room.logu"), QLatin1String(format.option), chosen});
+        ASSERT_EQ(run.exitCode, 0) << format.option << "\n" << run.err.toStdString();
+        const QString written = format.pathFor(chosen);
+        EXPECT_TRUE(QFileInfo(written).isFile()) << written.toStdString();
+        EXPECT_TRUE(run.out.contains(QDir::toNativeSeparators(written))) << run.out.toStdString();
+    }
+}
+
+// A 16-bit BMP as the exports write it: 54 header bytes, rows bottom-up,
+// each pixel x-r5-g5-b5; the pixel's 8-bit colour.
+QRgb BmpPixel(const QByteArray& bmp, int width, int height, int x, int y)
+{
+    const int stride = (width * 2 + 3) & ~3;
+    const int at = 54 + (height - 1 - y) * stride + x * 2;
+    const uint16_t v = uint16_t(uint8_t(bmp[at]) | uint8_t(bmp[at + 1]) << 8);
+    return qRgb(((v >> 10) & 31) << 3, ((v >> 5) & 31) << 3, (v & 31) << 3);
+}
+
+// The limits given on the command line are drawn in the picture as in the
+// window's: dashed lines in channel 1's colour (red) across the plot, and
+// nothing else changes.
+TEST_F(CliTest, BmpDrawsTheLimitLines)
+{
+    QTemporaryDir out;
+    const int width = 800, height = 600;
+    const CliRun plain = RunCli({"export", path("room.logu"), "--bmp", out.filePath("plain.bmp"), "--size", "800x600"});
+    const CliRun limited = RunCli({"export", path("room.logu"), "--bmp", out.filePath("limited.bmp"), "--size",
+                                   "800x600", "--limit", "1:16:23"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    ASSERT_EQ(limited.exitCode, 0) << limited.err.toStdString();
+    const QByteArray a = ReadBytes(out.filePath("plain.bmp"));
+    const QByteArray b = ReadBytes(out.filePath("limited.bmp"));
+    ASSERT_EQ(a.size(), 54 + width * 2 * height);
+    ASSERT_EQ(b.size(), a.size());
+
+    // Rows where the pictures differ, and how many pixels each row has in red.
+    std::vector<int> rows;
+    for (int y = 0; y < height; ++y) {
+        int changed = 0;
+        for (int x = 0; x < width; ++x) {
+            const QRgb before = BmpPixel(a, width, height, x, y);
+            const QRgb after = BmpPixel(b, width, height, x, y);
+            if (before == after)
+                continue;
+            ++changed;
+            EXPECT_EQ(after, qRgb(248, 0, 0)) << "pixel (" << x << ", " << y << ") is no limit line's red";
+        }
+        // A dashed line across the plot changes a good part of its row.
+        if (changed > width / 4)
+            rows.push_back(y);
+        else
+            EXPECT_EQ(changed, 0) << "row " << y;
+    }
+    // The high limit (23) lies within channel 1's axis (its values run from
+    // 20 to 25) and is drawn; the low one (16) lies below it, where no line is.
+    EXPECT_EQ(rows.size(), 1u);
 }
 
 TEST_F(CliTest, OneFailedOutputDoesNotStopTheOthers)

@@ -3,11 +3,13 @@
 // files, a pulled cable, a split answer and spoilt answers. One run of each
 // flow (the exchanges, a download, a repeat after a spoilt answer) keeps the
 // link's real periods; the others wait on them at half the time.
-#include "link/AppData.h"
 #include "link/CSerialPort.h"
+#include "link/LinkPresenter.h"
 #include "link/LinkSession.h"
 #include "link/QtLinkTimers.h"
+#include "logdata/LogDocument.h"
 #include "logdata/LogFile.h"
+#include "logdata/LogFolder.h"
 
 #include "PseudoTerminal.h"
 #include "SimOptions.h"
@@ -56,24 +58,30 @@ protected:
         if (!probe.Open(&why))
             GTEST_SKIP() << "no pseudo-terminal here: " << why;
         ASSERT_TRUE(folder.isValid());
-        app.programFolder = folder.path() + QLatin1Char('/');
-        ASSERT_TRUE(QDir().mkpath(app.logFolder()));
+        programFolder = folder.path() + QLatin1Char('/');
+        ASSERT_TRUE(QDir().mkpath(logFolder()));
         transport.SetReceiver(&session);
-        timers.SetCallback([this](int id) { session.OnLinkTimer(id); });
     }
 
     void TearDown() override
     {
         transport.SetReceiver(nullptr);
-        timers.SetCallback({});
     }
 
     // The link's periods at half their length: for the runs that only wait
-    // for a time-out or the end of a stream.
+    // for a time-out or the end of a stream. Chosen before the first command.
     void UseHalfPeriods()
     {
-        timers.SetScale(0.5);
+        timers.inUse = &halfTimers;
     }
+
+    // Hands the session's timers to the real-period or the half-period set.
+    struct ChosenTimers : ILinkTimers {
+        explicit ChosenTimers(ILinkTimers* first) : inUse(first) {}
+        void StartTimer(int id, int milliseconds) override { inUse->StartTimer(id, milliseconds); }
+        void StopTimer(int id) override { inUse->StopTimer(id); }
+        ILinkTimers* inUse;
+    };
 
     void StartSimulator(const QStringList& args)
     {
@@ -105,15 +113,23 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return panes.setupValuesShown > before; })) << Texts(messages.messages);
     }
 
+    QString logFolder() const { return LogFolderPath(programFolder); }
+    QString logFilePath(const QString& name) const { return logFolder() + name; }
+
     QTemporaryDir folder;
-    AppData app;
+    QString programFolder;
+    LogStore store;
+    LogDocument document{store};
     CSerialPort transport;
-    QtLinkTimers timers;
+    QtLinkTimers realTimers{1.0, [this](int id) { session.OnLinkTimer(id); }};
+    QtLinkTimers halfTimers{0.5, [this](int id) { session.OnLinkTimer(id); }};
+    ChosenTimers timers{&realTimers};
     fakelink::RecordingMessageSink messages;
     fakelink::FakePaneActions panes;
     fakelink::RecordingPrompts prompts;
     fakelink::FakePortDirectory ports;
-    LinkSession session{app, transport, timers, messages, panes, prompts, ports};
+    LinkSession session{transport, timers, ports};
+    LinkPresenter presenter{session, document, programFolder, messages, panes, prompts};
     loggersim::SimulatorProcess sim;
 };
 
@@ -121,38 +137,38 @@ TEST_F(EndToEndTest, ConnectsReadsAndWritesTheSetupSetsTheClockAndErases)
 {
     StartSimulator({"--records", "20", "--name", "WAREHOUSE A", "--id", "TV12345678"});
     ConnectLogger();
-    EXPECT_EQ(QByteArray(app.config.loggerId, 10), "TV12345678");
-    EXPECT_STREQ(app.config.loggerName, "WAREHOUSE A");
-    EXPECT_EQ(app.config.channelCount, 2);
+    EXPECT_EQ(QByteArray(session.config().loggerId, 10), "TV12345678");
+    EXPECT_STREQ(session.config().loggerName, "WAREHOUSE A");
+    EXPECT_EQ(session.config().channelCount, 2);
     EXPECT_EQ(panes.setupPaneShown, 1);
     EXPECT_FALSE(messages.progressShown);
 
     ReadSetupAndWait();
-    EXPECT_EQ(app.config.logInterval, 60u);
-    EXPECT_EQ(app.config.logCount, 20u);
-    EXPECT_EQ(QByteArray(app.config.model, 6), "SIM-01");
+    EXPECT_EQ(session.config().logInterval, 60u);
+    EXPECT_EQ(session.config().logCount, 20u);
+    EXPECT_EQ(QByteArray(session.config().model, 6), "SIM-01");
 
-    app.config.SetLoggerName(QStringLiteral("FREEZER 2"));
-    app.config.SetLogInterval(120);
-    app.config.SetChannelOffset(0, QStringLiteral("-1.5"));
-    app.config.SetStartMode(QStringLiteral("Delay"));
-    app.config.SetStartDelay(QStringLiteral("30"));
+    session.config().SetLoggerName(QStringLiteral("FREEZER 2"));
+    session.config().SetLogInterval(120);
+    session.config().SetChannelOffset(0, QStringLiteral("-1.5"));
+    session.config().SetStartMode(QStringLiteral("Delay"));
+    session.config().SetStartDelay(QStringLiteral("30"));
     EXPECT_EQ(MessageAfter([&] { session.WriteSetup(); }),
               QStringLiteral("Successfully to set new configuration to the logger."));
 
-    app.config.SetLoggerName(QStringLiteral("not sent"));
+    session.config().SetLoggerName(QStringLiteral("not sent"));
     ReadSetupAndWait();
-    EXPECT_STREQ(app.config.loggerName, "FREEZER 2");
-    EXPECT_EQ(app.config.logInterval, 120u);
-    EXPECT_FLOAT_EQ(app.config.channelOffset[0], -1.5f);
-    EXPECT_EQ(app.config.startMode, 1);
-    EXPECT_EQ(app.config.startDelay, 30);
+    EXPECT_STREQ(session.config().loggerName, "FREEZER 2");
+    EXPECT_EQ(session.config().logInterval, 120u);
+    EXPECT_FLOAT_EQ(session.config().channelOffset[0], -1.5f);
+    EXPECT_EQ(session.config().startMode, 1);
+    EXPECT_EQ(session.config().startDelay, 30);
 
     EXPECT_EQ(MessageAfter([&] { session.SetClock(); }), QStringLiteral("Successfully set the logger time."));
-    EXPECT_EQ(MessageAfter([&] { session.EraseAll(); }),
+    EXPECT_EQ(MessageAfter([&] { presenter.EraseAll(); }),
               QStringLiteral("Successfully to delete all the logs from the logger."));
     ReadSetupAndWait();
-    EXPECT_EQ(app.config.logCount, 0u);
+    EXPECT_EQ(session.config().logCount, 0u);
 
     EXPECT_TRUE(session.connected());
     EXPECT_FALSE(messages.progressShown);
@@ -177,7 +193,7 @@ TEST_P(EndToEndDownloadTest, Downloads500RecordsIntoASavedLog)
         UseHalfPeriods();
     StartSimulator({"--type", QString::number(c.type), "--records", "500", "--start", "20110309084444"});
     ConnectLogger();
-    session.Download();
+    presenter.Download();
     ASSERT_TRUE(WaitUntil([&] { return messages.dialogTexts.contains(DownloadDoneText); }, 15000))
         << Texts(messages.dialogTexts);
     EXPECT_EQ(session.activeCommand(), LinkSession::NoCommand);
@@ -186,9 +202,9 @@ TEST_P(EndToEndDownloadTest, Downloads500RecordsIntoASavedLog)
     EXPECT_TRUE(messages.dialogTexts.at(1).startsWith(QLatin1String("Downloading data from the logger: ")))
         << Texts(messages.dialogTexts);
 
-    const QStringList saved = QDir(app.logFolder()).entryList({QStringLiteral("*.logu")}, QDir::Files);
+    const QStringList saved = QDir(logFolder()).entryList({QStringLiteral("*.logu")}, QDir::Files);
     ASSERT_EQ(saved.size(), 1) << Texts(saved);
-    EXPECT_EQ(app.store.currentLogPath, app.logFilePath(saved.first()));
+    EXPECT_EQ(store.currentLogPath, logFilePath(saved.first()));
 
     // What the file holds must be what the logger holds.
     loggersim::SimSettings settings;
@@ -198,7 +214,7 @@ TEST_P(EndToEndDownloadTest, Downloads500RecordsIntoASavedLog)
     const loggersim::SimulatedLogger logger(settings);
 
     auto log = std::make_unique<LogStore>();
-    const LogReadResult read = ReadLogFile(app.logFilePath(saved.first()), *log);
+    const LogReadResult read = ReadLogFile(logFilePath(saved.first()), *log);
     ASSERT_TRUE(read.ok()) << read.message.toStdString();
     ASSERT_EQ(log->recordCount, 500u);
     EXPECT_EQ(log->channelCount, uint32_t(c.channels));
@@ -251,7 +267,7 @@ TEST_F(EndToEndTest, ASplitAnswerIsDroppedAndTheRepeatSucceeds)
 struct SpoiltCase {
     const char* name;
     QStringList simulator;
-    void (LinkSession::*command)();
+    void (*command)(LinkSession&);
     const char* message;
 };
 
@@ -265,20 +281,20 @@ TEST_P(EndToEndSpoiltTest, ReportsTheFailureAndStaysConnected)
     UseHalfPeriods();
     StartSimulator(c.simulator);
     ConnectLogger();
-    EXPECT_EQ(MessageAfter([&] { (session.*c.command)(); }), QString::fromLatin1(c.message));
+    EXPECT_EQ(MessageAfter([&] { c.command(session); }), QString::fromLatin1(c.message));
     EXPECT_TRUE(session.connected());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, EndToEndSpoiltTest,
     ::testing::Values(
-        SpoiltCase{"ReadSetupOfWrongLength", {"--fault", "wrong-length", "--fault-on", "S"}, &LinkSession::ReadSetup,
+        SpoiltCase{"ReadSetupOfWrongLength", {"--fault", "wrong-length", "--fault-on", "S"}, [](LinkSession& s) { s.ReadSetup(); },
                    "An error occured when reading configuration from the logger. Please try again."},
-        SpoiltCase{"SetClockRefused", {"--fault", "status0", "--fault-on", "["}, &LinkSession::SetClock,
+        SpoiltCase{"SetClockRefused", {"--fault", "status0", "--fault-on", "["}, [](LinkSession& s) { s.SetClock(); },
                    "Failed to synchronize time to the logger."},
         SpoiltCase{"SetClockAnswerWithBadChecksum", {"--fault", "bad-checksum", "--fault-on", "["},
-                   &LinkSession::SetClock, "Failed to set time to ther logger: time out."},
-        SpoiltCase{"EraseRefused", {"--fault", "status0", "--fault-on", "Y"}, &LinkSession::EraseAll,
+                   [](LinkSession& s) { s.SetClock(); }, "Failed to set time to ther logger: time out."},
+        SpoiltCase{"EraseRefused", {"--fault", "status0", "--fault-on", "Y"}, [](LinkSession& s) { s.EraseAll(); },
                    "An error occured. Please try again."}),
     [](const ::testing::TestParamInfo<SpoiltCase>& info) { return std::string(info.param.name); });
 

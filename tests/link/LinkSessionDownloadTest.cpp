@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        app.programFolder = folder.path() + "/";
+        programFolder = folder.path() + "/";
         fakelink::IdentifyFields f;
         f.id = "AB12345678";
         f.name = "ROOM";
@@ -36,7 +36,7 @@ protected:
     // Starts a download, lets the logger send stream and the line go quiet.
     void RunDownload(const Bytes& stream)
     {
-        session.Download();
+        presenter.Download();
         if (!stream.empty())
             transport.Receive(stream);
         ASSERT_TRUE(timers.Fire(LinkSession::DownloadTimer));
@@ -54,21 +54,21 @@ protected:
         return Packet(records, 2, number, total);
     }
 
-    QStringList savedFiles() const { return QDir(app.logFolder()).entryList(QDir::Files); }
+    QStringList savedFiles() const { return QDir(logFolder()).entryList(QDir::Files); }
 
     QTemporaryDir folder;
 };
 
 TEST_F(LinkSessionDownloadTest, StartSendsTheRequestAndOpensTheProgressDialog)
 {
-    std::memcpy(app.store.loggerId, "LOG0000001", 10);
-    app.store.recordCount = 7;
-    session.Download();
+    std::memcpy(store.loggerId, "LOG0000001", 10);
+    store.recordCount = 7;
+    presenter.Download();
     uint8_t tx[FrameAreaSize];
     const int n = BuildRequest(tx, letter::Download, "LOG0000001");
     EXPECT_EQ(LastWrite(), Bytes(tx, tx + n));
     EXPECT_EQ(session.activeCommand(), LinkSession::Downloading);
-    EXPECT_EQ(app.store.recordCount, 0u);
+    EXPECT_EQ(store.recordCount, 0u);
     EXPECT_EQ(timers.Period(LinkSession::DownloadTimer), 5000);
     EXPECT_TRUE(messages.dialogOpen);
     EXPECT_FALSE(messages.dialogButtonsEnabled);
@@ -77,7 +77,7 @@ TEST_F(LinkSessionDownloadTest, StartSendsTheRequestAndOpensTheProgressDialog)
 
 TEST_F(LinkSessionDownloadTest, EveryChunkIsCountedAndRestartsTheQuietTimer)
 {
-    session.Download();
+    presenter.Download();
     transport.Receive(Bytes(100, 0x11));
     EXPECT_EQ(messages.dialogText, "Downloading data from the logger:    100 bytes");
     EXPECT_EQ(timers.Period(LinkSession::DownloadTimer), 2000);
@@ -93,10 +93,9 @@ TEST_F(LinkSessionDownloadTest, EveryChunkIsCountedAndRestartsTheQuietTimer)
 
 TEST_F(LinkSessionDownloadTest, QuietLineEndsTheStreamAndTheLogIsSavedAndShown)
 {
-    app.store.currentLogPath = "old";
+    store.currentLogPath = "old";
     RunDownload(fivePackets());
 
-    const LogStore& store = app.store;
     EXPECT_EQ(store.recordCount, 5u);
     EXPECT_EQ(store.channelCount, 2u);
     EXPECT_EQ(std::string(store.loggerId, 10), "AB12345678");
@@ -109,7 +108,7 @@ TEST_F(LinkSessionDownloadTest, QuietLineEndsTheStreamAndTheLogIsSavedAndShown)
     EXPECT_FLOAT_EQ(store.minValue[1], 60.0f);
     EXPECT_NEAR(store.value[3][0], 16.69f, 0.01);
 
-    const QString path = app.logFilePath("ROOM_20110309_0844.logu");
+    const QString path = logFilePath("ROOM_20110309_0844.logu");
     EXPECT_EQ(store.currentLogPath, path);
     EXPECT_EQ(store.currentLogName, "ROOM_20110309_0844.logu");
     EXPECT_EQ(QFileInfo(path).size(), 46 + 5 * 26);
@@ -139,8 +138,8 @@ TEST_F(LinkSessionDownloadTest, DownloadIsAnnouncedThroughTheDocument)
         QString path;
     };
     std::vector<Heard> heard;
-    QObject::connect(&app.document, &LogDocument::changed, [&](LogDocument::ChangeKind kind) {
-        heard.push_back({kind, app.store.recordCount, app.store.currentLogPath});
+    QObject::connect(&document, &LogDocument::changed, [&](LogDocument::ChangeKind kind) {
+        heard.push_back({kind, store.recordCount, store.currentLogPath});
     });
 
     RunDownload(fivePackets());
@@ -149,7 +148,7 @@ TEST_F(LinkSessionDownloadTest, DownloadIsAnnouncedThroughTheDocument)
     EXPECT_EQ(heard[0].records, 0u);
     EXPECT_EQ(heard[1].kind, LogDocument::ChangeKind::Downloaded);
     EXPECT_EQ(heard[1].records, 5u);
-    EXPECT_EQ(heard[1].path, app.logFilePath("ROOM_20110309_0844.logu"));
+    EXPECT_EQ(heard[1].path, logFilePath("ROOM_20110309_0844.logu"));
 
     // A logger with nothing to give: only the records dropped at the start.
     heard.clear();
@@ -162,21 +161,21 @@ TEST_F(LinkSessionDownloadTest, DownloadIsAnnouncedThroughTheDocument)
 // real log whose last record fell in the same minute: nothing is saved.
 TEST_F(LinkSessionDownloadTest, NoByteWithinFiveSecondsSavesNoFile)
 {
-    const QString earlier = app.logFilePath("ROOM_20110308_1141.logu");
-    ASSERT_TRUE(QDir().mkpath(app.logFolder()));
+    const QString earlier = logFilePath("ROOM_20110308_1141.logu");
+    ASSERT_TRUE(QDir().mkpath(logFolder()));
     QFile real(earlier);
     ASSERT_TRUE(real.open(QIODevice::WriteOnly));
     real.write(QByteArray(46 + 26, 'x'));
     real.close();
-    app.store.currentLogPath = "old";
+    store.currentLogPath = "old";
 
     RunDownload({});
     EXPECT_EQ(messages.dialogText, "No logs were found in the logger.");
     EXPECT_TRUE(messages.dialogButtonsEnabled);
-    EXPECT_EQ(app.store.recordCount, 0u);
+    EXPECT_EQ(store.recordCount, 0u);
     EXPECT_EQ(savedFiles(), QStringList{"ROOM_20110308_1141.logu"});
     EXPECT_EQ(QFileInfo(earlier).size(), 46 + 26);
-    EXPECT_EQ(app.store.currentLogPath, "old");
+    EXPECT_EQ(store.currentLogPath, "old");
     EXPECT_EQ(session.activeCommand(), LinkSession::NoCommand);
     ASSERT_EQ(observer.downloads.size(), 1u);
     EXPECT_TRUE(observer.downloads[0].complete());
@@ -199,11 +198,11 @@ TEST_F(LinkSessionDownloadTest, PacketOfNoRecordsFirstTakesNothing)
     for (const auto& [stream, text] : cases) {
         SCOPED_TRACE(text.toStdString());
         observer.downloads.clear();
-        app.store.currentLogPath = "old";
+        store.currentLogPath = "old";
         panes.fileListShown = panes.chartRedrawn = 0;
         RunDownload(stream);
-        EXPECT_EQ(app.store.recordCount, 0u);
-        EXPECT_EQ(app.store.currentLogPath, "old");
+        EXPECT_EQ(store.recordCount, 0u);
+        EXPECT_EQ(store.currentLogPath, "old");
         EXPECT_TRUE(savedFiles().isEmpty());
         EXPECT_EQ(messages.dialogText.toStdString(), text.toStdString());
         EXPECT_TRUE(messages.dialogButtonsEnabled);
@@ -245,8 +244,8 @@ TEST_F(LinkSessionDownloadTest, PacketOfNoRecordsAfterRecordsEndsTheStreamAndKee
         SCOPED_TRACE(k.what);
         observer.downloads.clear();
         RunDownload(k.stream);
-        EXPECT_EQ(app.store.recordCount, 2u);
-        EXPECT_FLOAT_EQ(app.store.value[1][1], 25.1f);
+        EXPECT_EQ(store.recordCount, 2u);
+        EXPECT_FLOAT_EQ(store.value[1][1], 25.1f);
         EXPECT_EQ(savedFiles(), QStringList{"ROOM_20110309_0844.logu"});
         EXPECT_EQ(messages.dialogText.toStdString(), k.text);
         ASSERT_EQ(observer.downloads.size(), 1u);
@@ -258,10 +257,10 @@ TEST_F(LinkSessionDownloadTest, SecondDownloadStartsAgainAtIndexZero)
 {
     RunDownload(fivePackets());
     RunDownload(Packet({{Stamp, -15, 400}, {Stamp, -16, 410}}, 2));
-    EXPECT_EQ(app.store.recordCount, 2u);
+    EXPECT_EQ(store.recordCount, 2u);
     EXPECT_EQ(session.decodedCount(), 2);
-    EXPECT_FLOAT_EQ(app.store.value[1][0], -1.5f);
-    EXPECT_FLOAT_EQ(app.store.maxValue[0], -1.5f);
+    EXPECT_FLOAT_EQ(store.value[1][0], -1.5f);
+    EXPECT_FLOAT_EQ(store.maxValue[0], -1.5f);
 }
 
 // The bytes read before a hang-up arrive first; the failure then ends the
@@ -273,15 +272,15 @@ TEST_F(LinkSessionDownloadTest, PortFailureEndsTheDownloadWithWhatArrived)
                                            numbered({{Stamp, 252, 620}, {Stamp + 1, 253, 630}}, 2, 3),
                                            numbered({{Stamp + 2, 254, 640}}, 3, 3)});
     const size_t cut = stream.size() - 10;  // inside the last packet's record
-    session.Download();
+    presenter.Download();
     transport.Receive(Bytes(stream.begin(), stream.begin() + long(cut)));
     transport.FailPort();
     // The download's result is there at once; the link ends after its pause.
     EXPECT_TRUE(messages.dialogButtonsEnabled);
     EndPause();
 
-    EXPECT_EQ(app.store.recordCount, 4u);
-    EXPECT_FLOAT_EQ(app.store.value[2][3], 63.0f);
+    EXPECT_EQ(store.recordCount, 4u);
+    EXPECT_FLOAT_EQ(store.value[2][3], 63.0f);
     EXPECT_EQ(messages.dialogText.toStdString(),
               "Only part of the logs could be downloaded from the logger.\r\n"
               "The download ended in the middle of packet 3 of 3; 4 records from the 2 packets before it were "
@@ -291,7 +290,7 @@ TEST_F(LinkSessionDownloadTest, PortFailureEndsTheDownloadWithWhatArrived)
     EXPECT_FALSE(messages.dialogTexts.contains("Successfully downloaded all the logs from the logger."));
     EXPECT_EQ(savedFiles(), QStringList{"ROOM_20110309_0844.logu"});
     LogStore reread;
-    ASSERT_TRUE(ReadLogFile(app.store.currentLogPath, reread).ok());
+    ASSERT_TRUE(ReadLogFile(store.currentLogPath, reread).ok());
     EXPECT_EQ(reread.recordCount, 4u);
 
     EXPECT_FALSE(session.connected());
@@ -306,13 +305,13 @@ TEST_F(LinkSessionDownloadTest, PortFailureEndsTheDownloadWithWhatArrived)
     EXPECT_FALSE(outcome.complete());
     EXPECT_EQ(outcome.shortfalls,
               (std::vector<DownloadShortfall>{DownloadShortfall::CutInPacket, DownloadShortfall::Unplugged}));
-    EXPECT_EQ(outcome.savedPath, app.store.currentLogPath);
+    EXPECT_EQ(outcome.savedPath, store.currentLogPath);
     EXPECT_EQ(observer.exchanges.size(), 1u);  // only the connect: the download's outcome told it all
 
     // A later chunk or expiry finds nothing running.
     transport.Receive(Bytes(stream.begin() + long(cut), stream.end()));
     EXPECT_FALSE(timers.Fire(LinkSession::DownloadTimer));
-    EXPECT_EQ(app.store.recordCount, 4u);
+    EXPECT_EQ(store.recordCount, 4u);
 }
 
 struct HangupCase {
@@ -349,13 +348,13 @@ TEST_F(LinkSessionDownloadTest, PortFailureAtEachPointOfTheStream)
         if (!session.connected())
             ConnectLogger();
         observer.downloads.clear();
-        session.Download();
+        presenter.Download();
         if (k.received)
             transport.Receive(Bytes(stream.begin(), stream.begin() + long(k.received)));
         transport.FailPort();
         EndPause();
         EXPECT_EQ(messages.dialogText, k.text);
-        EXPECT_EQ(app.store.recordCount, k.records);
+        EXPECT_EQ(store.recordCount, k.records);
         EXPECT_FALSE(session.connected());
         ASSERT_EQ(observer.downloads.size(), 1u);
         EXPECT_FALSE(observer.downloads[0].complete());
@@ -395,7 +394,7 @@ TEST_F(LinkSessionDownloadTest, PacketNumbersTellAStalledStream)
         ASSERT_EQ(observer.downloads.size(), 1u);
         const DownloadOutcome& outcome = observer.downloads[0];
         EXPECT_EQ(outcome.records, k.records);
-        EXPECT_EQ(app.store.recordCount, outcome.records);
+        EXPECT_EQ(store.recordCount, outcome.records);
         EXPECT_EQ(outcome.shortfalls, k.shortfalls);
         EXPECT_EQ(outcome.save, DownloadOutcome::Save::Saved);
         if (k.shortfalls.empty())
@@ -418,20 +417,20 @@ TEST_F(LinkSessionDownloadTest, PacketNumbersTellAStalledStream)
 
 TEST_F(LinkSessionDownloadTest, StreamLargerThanTheBufferKeepsWhatFitsAndSaysSo)
 {
-    app.config.channelCount = 1;
+    session.config().channelCount = 1;
     const Bytes packet = Packet(std::vector<StreamRecord>(255, StreamRecord{Stamp, 215}), 1);
     Bytes stream;
     while (stream.size() < size_t(LinkSession::DownloadBufferSize) + 5000)
         stream.insert(stream.end(), packet.begin(), packet.end());
     RunDownload(stream);
     EXPECT_EQ(session.downloadLength(), LinkSession::DownloadBufferSize);
-    EXPECT_EQ(app.store.recordCount, LogCapacity);
+    EXPECT_EQ(store.recordCount, LogCapacity);
     const QStringList lines = messages.dialogText.split("\r\n");
     ASSERT_EQ(lines.size(), 3) << qPrintable(messages.dialogText);
     EXPECT_EQ(lines[0], "Only part of the logs could be downloaded from the logger.");
     EXPECT_TRUE(lines[1].contains("more than 2097152 bytes")) << qPrintable(lines[1]);
     EXPECT_TRUE(lines[2].contains("at most 140000 records")) << qPrintable(lines[2]);
-    EXPECT_EQ(QFileInfo(app.store.currentLogPath).size(), 46 + 26 * qint64(LogCapacity));
+    EXPECT_EQ(QFileInfo(store.currentLogPath).size(), 46 + 26 * qint64(LogCapacity));
 }
 
 // Only whole packets are taken: the records of a packet the stream does not
@@ -441,7 +440,7 @@ TEST_F(LinkSessionDownloadTest, StreamCutInsideAPacketSaysSo)
     Bytes stream = fivePackets();
     stream.resize(stream.size() - 5 - 4);  // the stream stops inside the last record
     RunDownload(stream);
-    EXPECT_EQ(app.store.recordCount, 3u);
+    EXPECT_EQ(store.recordCount, 3u);
     EXPECT_EQ(messages.dialogText.toStdString(),
               "Only part of the logs could be downloaded from the logger.\r\n"
               "The download ended in the middle of packet 2; 3 records from the packet before it were kept. "
@@ -464,7 +463,7 @@ TEST_F(LinkSessionDownloadTest, StreamCutWithinItsFirstBytesIsNoEmptyLogger)
                 ConnectLogger(f);
             }
             observer.downloads.clear();
-            session.Download();
+            presenter.Download();
             transport.Receive(Bytes(stream.begin(), stream.begin() + long(bytes)));
             if (pulled) {
                 transport.FailPort();
@@ -479,7 +478,7 @@ TEST_F(LinkSessionDownloadTest, StreamCutWithinItsFirstBytesIsNoEmptyLogger)
             if (pulled)
                 expected += "\r\nThe USB cable was unplugged and the connection was broken.";
             EXPECT_EQ(messages.dialogText.toStdString(), expected.toStdString());
-            EXPECT_EQ(app.store.recordCount, 0u);
+            EXPECT_EQ(store.recordCount, 0u);
             EXPECT_TRUE(savedFiles().isEmpty());
             ASSERT_EQ(observer.downloads.size(), 1u);
             const DownloadOutcome& outcome = observer.downloads[0];
@@ -538,15 +537,15 @@ TEST_F(LinkSessionDownloadTest, DamagedPacketKeepsThePacketsBeforeItAndSaysWhere
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        QDir(app.logFolder()).removeRecursively();
+        QDir(logFolder()).removeRecursively();
         observer.downloads.clear();
         RunDownload(stream(k.spoil));
         EXPECT_EQ(messages.dialogText.toStdString(),
                   std::string("Only part of the logs could be downloaded from the logger.\r\n") + k.text);
-        EXPECT_EQ(app.store.recordCount, 6u);
+        EXPECT_EQ(store.recordCount, 6u);
         EXPECT_EQ(savedFiles(), QStringList{"ROOM_20110309_0812.logu"});
         LogStore reread;
-        ASSERT_TRUE(ReadLogFile(app.logFilePath("ROOM_20110309_0812.logu"), reread).ok());
+        ASSERT_TRUE(ReadLogFile(logFilePath("ROOM_20110309_0812.logu"), reread).ok());
         EXPECT_EQ(reread.recordCount, 6u);
         EXPECT_EQ(std::string(reread.timestamp(5), 14), "20110309081200");
         ASSERT_EQ(observer.downloads.size(), 1u);
@@ -565,7 +564,7 @@ TEST_F(LinkSessionDownloadTest, DamagedPacketKeepsThePacketsBeforeItAndSaysWhere
             p[p.size() - 5] ^= 0x5A;
     }));
     EXPECT_EQ(messages.dialogText.toStdString(), "Successfully downloaded all the logs from the logger.");
-    EXPECT_EQ(app.store.recordCount, 15u);
+    EXPECT_EQ(store.recordCount, 15u);
 }
 
 TEST_F(LinkSessionDownloadTest, SaveThatFailsKeepsTheLogAndSaysWhere)
@@ -574,38 +573,38 @@ TEST_F(LinkSessionDownloadTest, SaveThatFailsKeepsTheLogAndSaysWhere)
     QFile blocker(folder.filePath("blocker"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    app.programFolder = blocker.fileName() + "/";
-    app.store.currentLogPath = "old";
+    programFolder = blocker.fileName() + "/";
+    store.currentLogPath = "old";
     RunDownload(fivePackets());
-    EXPECT_EQ(app.store.recordCount, 5u);
+    EXPECT_EQ(store.recordCount, 5u);
     // The download stays the open log, unsaved; the old file is no longer named as it.
-    EXPECT_TRUE(app.store.currentLogPath.isEmpty());
-    EXPECT_TRUE(app.store.unsaved());
+    EXPECT_TRUE(store.currentLogPath.isEmpty());
+    EXPECT_TRUE(store.unsaved());
     EXPECT_EQ(messages.dialogText,
               "Successfully downloaded all the logs from the logger.\r\n"
               "All the logs have been downloaded. But the data cannot be saved into "
-                  + app.logFilePath("ROOM_20110309_0844.logu") + ".\r\nReason: Not a directory.");
+                  + logFilePath("ROOM_20110309_0844.logu") + ".\r\nReason: Not a directory.");
     EXPECT_TRUE(messages.dialogButtonsEnabled);
     EXPECT_EQ(panes.chartRedrawn, 1);
 }
 
 TEST_F(LinkSessionDownloadTest, NameThatIsNoFileNameSavesUnderTheTemporaryName)
 {
-    app.config.SetLoggerName("ROOM/2");
+    session.config().SetLoggerName("ROOM/2");
     RunDownload(fivePackets());
     EXPECT_EQ(savedFiles(), QStringList{"default_20110309_0844.logu"});
     EXPECT_EQ(messages.dialogText,
               "Successfully downloaded all the logs from the logger.\r\n"
               "The file name is invalid: "
-                  + app.logFilePath("ROOM/2_20110309_0844.logu")
+                  + logFilePath("ROOM/2_20110309_0844.logu")
                   + ". Please change the logger name in the setup panel. All the logs have been saved in the "
                     "temporary file: "
-                  + app.logFilePath("default_20110309_0844.logu") + ".");
+                  + logFilePath("default_20110309_0844.logu") + ".");
 }
 
 TEST_F(LinkSessionDownloadTest, MissingLogFolderIsMadeAgain)
 {
-    ASSERT_FALSE(QFileInfo::exists(app.logFolder()));
+    ASSERT_FALSE(QFileInfo::exists(logFolder()));
     RunDownload(fivePackets());
     EXPECT_EQ(savedFiles(), QStringList{"ROOM_20110309_0844.logu"});
 }
@@ -621,7 +620,7 @@ TEST_F(LinkSessionDownloadTest, EraseQuestionSaysWhatThisConnectionSaved)
     prompts.yesNoAnswer = false;
     const auto asked = [this] {
         prompts.questions.clear();
-        session.EraseAll();
+        presenter.EraseAll();
         EXPECT_EQ(prompts.questionCaptions.last(), "Confirm");
         return prompts.questions.value(0).toStdString();
     };

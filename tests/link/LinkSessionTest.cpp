@@ -92,7 +92,9 @@ TEST_F(LinkSessionTest, SeveralDevicesLetTheUserChoose)
         {35, 5, 16, 1, 5},  // only 30 are looked at
     };
     for (const ChoiceCase& k : cases) {
-        AppData app;
+        LogStore store;
+        LogDocument document(store);
+        const QString programFolder;
         fakelink::FakeTransport transport;
         fakelink::FakeTimers timers;
         fakelink::RecordingMessageSink messages;
@@ -102,7 +104,8 @@ TEST_F(LinkSessionTest, SeveralDevicesLetTheUserChoose)
         for (int i = 1; i <= k.devices; ++i)
             ports.devices << QStringLiteral("/dev/ttyUSB%1").arg(i);
         prompts.portChoice = k.choice;
-        LinkSession session(app, transport, timers, messages, panes, prompts, ports);
+        LinkSession session(transport, timers, ports);
+        LinkPresenter presenter(session, document, programFolder, messages, panes, prompts);
         session.Connect();
         const QString what = QStringLiteral("%1 devices, choice %2").arg(k.devices).arg(k.choice);
         EXPECT_EQ(prompts.offeredPorts.size(), k.offered) << qPrintable(what);
@@ -119,7 +122,7 @@ TEST_F(LinkSessionTest, SeveralDevicesLetTheUserChoose)
 
 TEST_F(LinkSessionTest, ConnectDeviceOpensTheNamedDevice)
 {
-    session.ConnectDevice("/dev/pts/7");
+    session.Connect("/dev/pts/7");
     EXPECT_EQ(transport.openedDevices, QStringList{"/dev/pts/7"});
     EXPECT_EQ(LastWrite(), request(letter::Identify, nullptr));
     EXPECT_TRUE(timers.IsRunning(LinkSession::IdentifyTimer));
@@ -149,7 +152,7 @@ TEST_F(LinkSessionTest, PermissionDeniedNamesTheGroup)
 
 TEST_F(LinkSessionTest, IdentifyAnswerConnects)
 {
-    app.store.recordCount = 25;
+    store.recordCount = 25;
     fakelink::IdentifyFields f;
     f.id = "AB12345678";
     f.type = 8;
@@ -157,13 +160,13 @@ TEST_F(LinkSessionTest, IdentifyAnswerConnects)
     session.Connect();
     transport.Receive(fakelink::IdentifyAnswer(f));
     EXPECT_TRUE(session.connected());
-    EXPECT_EQ(std::string(app.config.loggerId, 10), "AB12345678");
-    EXPECT_EQ(app.config.loggerNameText(), "FREEZER");
-    EXPECT_EQ(app.config.channelCount, 3);
-    EXPECT_EQ(app.config.channelKind[2], 7);
+    EXPECT_EQ(std::string(session.config().loggerId, 10), "AB12345678");
+    EXPECT_EQ(session.config().loggerNameText(), "FREEZER");
+    EXPECT_EQ(session.config().channelCount, 3);
+    EXPECT_EQ(session.config().channelKind[2], 7);
     EXPECT_EQ(panes.setupPaneShown, 1);
     EXPECT_EQ(panes.loggerButtons, std::vector<bool>{true});
-    EXPECT_EQ(app.store.recordCount, 0u);
+    EXPECT_EQ(store.recordCount, 0u);
     EXPECT_FALSE(messages.progressShown);
     EXPECT_FALSE(session.busy());
     EXPECT_TRUE(messages.messages.isEmpty());
@@ -231,8 +234,8 @@ TEST_P(TimeoutTest, RepeatsThenReports)
 {
     const TimeoutCase& k = GetParam();
     ConnectLogger();
-    app.config.logInterval = 60;
-    app.config.setupRead = true;  // as after a read of this logger
+    session.config().logInterval = 60;
+    session.config().setupRead = true;  // as after a read of this logger
     k.start(session);
     EXPECT_EQ(timers.Period(k.timer), k.period);
     timers.FireUntilStopped(k.timer);
@@ -293,7 +296,7 @@ TEST_F(LinkSessionTest, AnswerAfterTheFourthRepeatEndsTheRepeats)
     EXPECT_FALSE(timers.IsRunning(LinkSession::ReadSetupTimer));
     EXPECT_FALSE(timers.Fire(LinkSession::ReadSetupTimer));
     EXPECT_EQ(NewWrites(), 0u);
-    EXPECT_EQ(app.config.logInterval, 600u);
+    EXPECT_EQ(session.config().logInterval, 600u);
     EXPECT_EQ(panes.setupValuesShown, 1);
     EXPECT_FALSE(messages.progressShown);
     EXPECT_TRUE(messages.messages.isEmpty());
@@ -357,16 +360,16 @@ TEST_F(LinkSessionTest, WriteSetupSendsOnlyASetupReadFromTheConnectedLogger)
     const QStringList before = messages.messages;
     session.Disconnect();
     EndPause();
-    EXPECT_FALSE(app.config.setupRead);
+    EXPECT_FALSE(session.config().setupRead);
     fakelink::IdentifyFields second;
     second.id = "TV00099999";
     second.name = "OTHER";
     ConnectLogger(second);
-    EXPECT_EQ(app.config.logInterval, 0u);
-    EXPECT_EQ(app.config.channelOffset[0], 0.0f);
-    EXPECT_EQ(app.config.startMode, 0);
-    EXPECT_EQ(QByteArray(app.config.loggerId, 10), "TV00099999");
-    EXPECT_STREQ(app.config.loggerName, "OTHER");
+    EXPECT_EQ(session.config().logInterval, 0u);
+    EXPECT_EQ(session.config().channelOffset[0], 0.0f);
+    EXPECT_EQ(session.config().startMode, 0);
+    EXPECT_EQ(QByteArray(session.config().loggerId, 10), "TV00099999");
+    EXPECT_STREQ(session.config().loggerName, "OTHER");
     session.WriteSetup();
     EXPECT_EQ(messages.LastMessage(), readFirst);
     EXPECT_EQ(NewWrites(), 0u);
@@ -377,20 +380,20 @@ TEST_F(LinkSessionTest, WriteSetupAsksAndChecksTheInterval)
 {
     ConnectLogger();
     prompts.okCancelAnswer = false;
-    app.config.logInterval = 60;
-    app.config.setupRead = true;  // as after a read of this logger
+    session.config().logInterval = 60;
+    session.config().setupRead = true;  // as after a read of this logger
     session.WriteSetup();
     EXPECT_EQ(prompts.questions, QStringList{"Are you sure to set new configuration to the logger?"});
     EXPECT_EQ(NewWrites(), 0u);
 
     prompts.okCancelAnswer = true;
     for (uint32_t interval : {0u, 1u}) {
-        app.config.logInterval = interval;
+        session.config().logInterval = interval;
         session.WriteSetup();
         EXPECT_EQ(messages.LastMessage(), "The configuration is invalid. Please check it.");
         EXPECT_EQ(NewWrites(), 0u);
     }
-    app.config.logInterval = 2;
+    session.config().logInterval = 2;
     session.WriteSetup();
     ASSERT_EQ(NewWrites(), 1u);
     EXPECT_EQ(LastWrite().size(), 65u);
@@ -412,16 +415,16 @@ TEST_F(LinkSessionTest, SetClockSendsTheComputersTime)
 TEST_F(LinkSessionTest, EraseAsksAndUsesTheOpenLogsIdentity)
 {
     ConnectLogger();
-    std::memcpy(app.store.loggerId, "LOG0000001", 10);
+    std::memcpy(store.loggerId, "LOG0000001", 10);
     prompts.yesNoAnswer = false;
-    session.EraseAll();
+    presenter.EraseAll();
     EXPECT_EQ(NewWrites(), 0u);
     EXPECT_EQ(prompts.questionCaptions, QStringList{"Confirm"});
     EXPECT_EQ(prompts.questions, QStringList{"Are you sure to delete all the logs?\n"
                                              "TV00012345 ROOM: its records have not been downloaded in this connection."});
 
     prompts.yesNoAnswer = true;
-    session.EraseAll();
+    presenter.EraseAll();
     EXPECT_EQ(LastWrite(), request(letter::Erase, "LOG0000001"));
     EXPECT_EQ(session.activeCommand(), LinkSession::Erasing);
     EXPECT_FALSE(messages.progressShown);
@@ -442,8 +445,8 @@ TEST_P(AnswerTest, EndsTheExchangeWithItsMessage)
 {
     const AnswerCase& k = GetParam();
     ConnectLogger();
-    app.config.logInterval = 60;
-    app.config.setupRead = true;  // as after a read of this logger
+    session.config().logInterval = 60;
+    session.config().setupRead = true;  // as after a read of this logger
     k.start(session);
     NewWrites();
     transport.Receive(k.answer);
@@ -542,8 +545,8 @@ TEST_F(LinkSessionTest, PortFailureEndsTheWaitingExchangeAtOnce)
     for (const HangupCase& k : cases) {
         SCOPED_TRACE(k.what);
         ConnectLogger();
-        app.config.logInterval = 60;
-        app.config.setupRead = true;  // as after a read of this logger
+        session.config().logInterval = 60;
+        session.config().setupRead = true;  // as after a read of this logger
         messages.messages.clear();
         observer.exchanges.clear();
         const int shutdowns = transport.shutdownCount;
@@ -569,8 +572,8 @@ TEST_F(LinkSessionTest, PortFailureEndsTheWaitingExchangeAtOnce)
         session.ReadSetup();
         session.WriteSetup();
         session.SetClock();
-        session.EraseAll();
-        session.Download();
+        presenter.EraseAll();
+        presenter.Download();
         EXPECT_EQ(NewWrites(), 0u);
         EXPECT_FALSE(session.busy());
         EXPECT_FALSE(messages.dialogOpen);
@@ -587,7 +590,7 @@ TEST_F(LinkSessionTest, PortFailureEndsTheWaitingExchangeAtOnce)
 TEST_F(LinkSessionTest, PortFailureAfterAnEraseTimedOutIsTheLostConnection)
 {
     ConnectLogger();
-    session.EraseAll();
+    presenter.EraseAll();
     timers.FireUntilStopped(LinkSession::EraseTimer);
     ASSERT_EQ(session.activeCommand(), LinkSession::Erasing);
     messages.messages.clear();
@@ -605,13 +608,13 @@ TEST_F(LinkSessionTest, ReadSetupAnswerWithStatusZeroLeavesTheSetupAsItWas)
     ConnectLogger();
     fakelink::SetupFields f;
     f.interval = 600;
-    app.config.logInterval = 60;
+    session.config().logInterval = 60;
     session.ReadSetup();
     Bytes refused = fakelink::SetupAnswer(f);
     refused[15] = 0;
     refused[refused.size() - 5] ^= 1;  // the checksum covers the status byte
     transport.Receive(refused);
-    EXPECT_EQ(app.config.logInterval, 60u);
+    EXPECT_EQ(session.config().logInterval, 60u);
     EXPECT_EQ(panes.setupValuesShown, 0);
     EXPECT_EQ(messages.LastMessage(),
               "An error occured when reading configuration from the logger. Please try again.");
@@ -663,7 +666,7 @@ TEST_F(LinkSessionTest, NothingHappensDuringThePause)
         std::function<void(const Rig&)> act;
     } cases[] = {
         {"connect", [](const Rig& f) { f.session.Connect(); }},
-        {"connect device", [](const Rig& f) { f.session.ConnectDevice("/dev/ttyUSB0"); }},
+        {"connect device", [](const Rig& f) { f.session.Connect("/dev/ttyUSB0"); }},
         {"disconnect", [](const Rig& f) { f.session.Disconnect(); }},
         {"read setup", [](const Rig& f) { f.session.ReadSetup(); }},
         {"write setup", [](const Rig& f) { f.session.WriteSetup(); }},
@@ -674,8 +677,8 @@ TEST_F(LinkSessionTest, NothingHappensDuringThePause)
         {"a port failure", [](const Rig& f) { f.transport.FailPort(); }},
     };
     ConnectLogger();
-    app.config.setupRead = true;  // as after a read: a write would go out
-    app.config.logInterval = 60;
+    session.config().setupRead = true;  // as after a read: a write would go out
+    session.config().logInterval = 60;
     session.Disconnect();
     ASSERT_TRUE(session.pausing());
     const size_t timerEvents = timers.events.size();
@@ -699,13 +702,13 @@ TEST_F(LinkSessionTest, NothingHappensDuringThePause)
         EXPECT_TRUE(session.connected());
         EXPECT_EQ(session.activeCommand(), LinkSession::NoCommand);
         EXPECT_FALSE(session.busy());
-        EXPECT_TRUE(app.config.setupRead);
+        EXPECT_TRUE(session.config().setupRead);
     }
     // The pause still ends on its timer, as after a Disconnect.
     EndPause();
     EXPECT_FALSE(session.connected());
     EXPECT_TRUE(messages.messages.isEmpty());
-    EXPECT_FALSE(app.config.setupRead);
+    EXPECT_FALSE(session.config().setupRead);
     // Then the link is usable again.
     ConnectLogger();
     EXPECT_TRUE(session.connected());
@@ -743,7 +746,7 @@ TEST_F(LinkSessionTest, ThePauseEndsOnItsTimerAndOnlyThenReports)
     } order;
     order.shown = &messages;
     order.panes = &panes;
-    session.SetObserver(&order);
+    presenter.SetListener(&order);
     const size_t buttons = panes.loggerButtons.size();
     EndPause();
     // The buttons, then the one message, then the outcome of the exchange.
@@ -758,15 +761,15 @@ TEST_F(LinkSessionTest, ThePauseEndsOnItsTimerAndOnlyThenReports)
     session.OnLinkTimer(LinkSession::DisconnectPauseTimer);
     EXPECT_EQ(messages.messages.size(), 1);
     EXPECT_EQ(order.exchanges.size(), 1u);
-    session.SetObserver(&observer);
+    presenter.SetListener(&observer);
 }
 
 TEST_F(LinkSessionTest, ASessionEndedDuringThePauseStopsItsTimers)
 {
     {
-        LinkSession other(app, transport, timers, messages, panes, prompts, ports);
+        LinkSession other(transport, timers, ports);
         transport.Attach(&other);
-        other.ConnectDevice("/dev/ttyUSB0");
+        other.Connect("/dev/ttyUSB0");
         transport.Receive(fakelink::IdentifyAnswer({}));
         ASSERT_TRUE(other.connected());
         other.Disconnect();
@@ -776,7 +779,7 @@ TEST_F(LinkSessionTest, ASessionEndedDuringThePauseStopsItsTimers)
     EXPECT_TRUE(timers.running.empty());
     {
         // The same for an exchange still waiting.
-        LinkSession other(app, transport, timers, messages, panes, prompts, ports);
+        LinkSession other(transport, timers, ports);
         other.Connect();
         ASSERT_TRUE(timers.IsRunning(LinkSession::IdentifyTimer));
     }
@@ -901,10 +904,56 @@ TEST_F(LinkSessionTest, StateChangesAreNoticedOncePerChange)
             ConnectLogger();
         StateLog log;
         log.session = &session;
-        session.SetObserver(&log);
+        presenter.SetListener(&log);
         k.act(Rig{session, transport, timers, ports});
-        session.SetObserver(&observer);
+        presenter.SetListener(&observer);
         EXPECT_EQ(log.steps, k.steps);
+    }
+}
+
+// The one state the session keeps, and what connected() and activeCommand()
+// read from it, along a connection's life.
+TEST_F(LinkSessionTest, OneStateAlongAConnectionsLife)
+{
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        LinkState state;
+        bool connected;
+        char active;
+    };
+    const Step steps[] = {
+        {"fresh", [] {}, LinkState::Idle, false, LinkSession::NoCommand},
+        {"connect", [&] { session.Connect(); }, LinkState::Identifying, false, LinkSession::NoCommand},
+        {"identified", [&] { transport.Receive(fakelink::IdentifyAnswer({})); }, LinkState::Connected, true,
+         LinkSession::NoCommand},
+        {"read setup", [&] { session.ReadSetup(); }, LinkState::Exchanging, true, LinkSession::NoCommand},
+        {"setup read", [&] { transport.Receive(fakelink::SetupAnswer({})); }, LinkState::Connected, true,
+         LinkSession::NoCommand},
+        {"erase", [&] { session.EraseAll(); }, LinkState::Erasing, true, LinkSession::Erasing},
+        // Download stays disabled after an erase that was not answered.
+        {"erase times out", [&] { timers.Fire(LinkSession::EraseTimer); }, LinkState::Erasing, true,
+         LinkSession::Erasing},
+        {"set clock", [&] { session.SetClock(); }, LinkState::Exchanging, true, LinkSession::NoCommand},
+        {"clock set", [&] { transport.Receive(fakelink::StatusAnswer('\\', 1)); }, LinkState::Connected, true,
+         LinkSession::NoCommand},
+        {"download", [&] { session.Download(); }, LinkState::Downloading, true, LinkSession::Downloading},
+        {"stream over", [&] { timers.Fire(LinkSession::DownloadTimer); }, LinkState::Connected, true,
+         LinkSession::NoCommand},
+        // During the pause the link still reads as it was.
+        {"disconnect", [&] { session.Disconnect(); }, LinkState::Pausing, true, LinkSession::NoCommand},
+        {"pause over", [&] { timers.Fire(LinkSession::DisconnectPauseTimer); }, LinkState::Idle, false,
+         LinkSession::NoCommand},
+        {"connect again", [&] { session.Connect(); }, LinkState::Identifying, false, LinkSession::NoCommand},
+        {"refused", [&] { transport.Receive(fakelink::IdentifyAnswer({}, 0)); }, LinkState::Idle, false,
+         LinkSession::NoCommand},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(session.state(), step.state) << step.what;
+        EXPECT_EQ(session.connected(), step.connected) << step.what;
+        EXPECT_EQ(session.activeCommand(), step.active) << step.what;
+        EXPECT_EQ(session.pausing(), step.state == LinkState::Pausing) << step.what;
     }
 }
 
@@ -918,7 +967,7 @@ TEST_F(LinkSessionTest, StateIsNoticedBeforeTheMessage)
         void OnLinkStateChanged() override { messagesAtNotice.push_back(shown->messages.size()); }
     } watch;
     watch.shown = &messages;
-    session.SetObserver(&watch);
+    presenter.SetListener(&watch);
     session.Connect();
     transport.Receive(fakelink::IdentifyAnswer({}));
     transport.FailPort();

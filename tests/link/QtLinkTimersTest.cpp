@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -30,7 +31,7 @@ protected:
     }
 
     std::vector<int> expiries;
-    QtLinkTimers timers{[this](int id) { expiries.push_back(id); }};
+    QtLinkTimers timers{1.0, [this](int id) { expiries.push_back(id); }};
 };
 
 TEST_F(QtLinkTimersTest, ExpiresAgainAndAgainUntilStopped)
@@ -73,47 +74,37 @@ TEST_F(QtLinkTimersTest, AnExpiryMayStopOrRestartItsOwnTimer)
     EXPECT_EQ(timers.Interval(3), 0);
 }
 
-TEST_F(QtLinkTimersTest, AScaleShortensEveryPeriodStartedAfterIt)
+TEST_F(QtLinkTimersTest, AScaleGivenAtTheStartShortensEveryPeriod)
 {
-    timers.StartTimer(1, 2000);
-    timers.SetScale(0.5);
-    EXPECT_EQ(timers.Interval(1), 2000) << "a running timer keeps its period";
-    timers.StartTimer(14, 5000);
-    timers.StartTimer(19, 1);
-    EXPECT_EQ(timers.Interval(14), 2500);
-    EXPECT_EQ(timers.Interval(19), 1);
-    timers.StartTimer(3, 40);
-    ASSERT_TRUE(WaitUntil([&] { return std::count(expiries.begin(), expiries.end(), 3) >= 1; }));
-    // Out of range, the real periods come back.
-    timers.SetScale(0.1);
+    QtLinkTimers half(0.5, [this](int id) { expiries.push_back(id); });
     EXPECT_EQ(timers.scale(), 1.0);
-    timers.StartTimer(14, 5000);
-    EXPECT_EQ(timers.Interval(14), 5000);
+    timers.StartTimer(1, 2000);
+    EXPECT_EQ(timers.Interval(1), 2000) << "timers made without a scale keep the real periods";
+    half.StartTimer(14, 5000);
+    half.StartTimer(19, 1);
+    EXPECT_EQ(half.Interval(14), 2500);
+    EXPECT_EQ(half.Interval(19), 1);
+    half.StartTimer(3, 40);
+    ASSERT_TRUE(WaitUntil([&] { return std::count(expiries.begin(), expiries.end(), 3) >= 1; }));
 }
 
-// Only a plain number in the range is taken from the environment; anything
-// else runs the real periods.
-TEST(QtLinkTimersScaleTest, TheEnvironmentNamesAScaleInRangeOrNone)
+// Only a scale in the range is taken; anything else runs the real periods.
+TEST(QtLinkTimersScaleTest, OnlyAScaleInRangeIsTaken)
 {
     const struct {
-        const char* text;
+        double given;
         double scale;
     } cases[] = {
-        {"0.5", 0.5},    {" 0.25 ", 0.25}, {"1", 1.0},      {"0.3", 0.3},   {"", 1.0},
-        {"0.2", 1.0},    {"0", 1.0},       {"-0.5", 1.0},   {"2", 1.0},     {"1.5", 1.0},
-        {"nan", 1.0},    {"inf", 1.0},     {"0,5", 1.0},    {"0.5x", 1.0},  {"half", 1.0},
+        {0.5, 0.5}, {0.25, 0.25}, {1, 1.0}, {0.3, 0.3}, {0.2, 1.0}, {0.1, 1.0}, {0, 1.0},
+        {-0.5, 1.0}, {2, 1.0}, {1.5, 1.0}, {std::nan(""), 1.0}, {HUGE_VAL, 1.0},
     };
-    for (const auto& k : cases)
-        EXPECT_EQ(QtLinkTimers::ParseScale(k.text), k.scale) << '"' << k.text << '"';
-
-    const QByteArray before = qgetenv(QtLinkTimers::ScaleVariable);
-    const bool wasSet = qEnvironmentVariableIsSet(QtLinkTimers::ScaleVariable);
-    qputenv(QtLinkTimers::ScaleVariable, "0.5");
-    EXPECT_EQ(QtLinkTimers::ScaleFromEnvironment(), 0.5);
-    qunsetenv(QtLinkTimers::ScaleVariable);
-    EXPECT_EQ(QtLinkTimers::ScaleFromEnvironment(), 1.0);
-    if (wasSet)
-        qputenv(QtLinkTimers::ScaleVariable, before);
+    for (const auto& k : cases) {
+        QtLinkTimers timers(k.given);
+        EXPECT_EQ(timers.scale(), k.scale) << k.given;
+        timers.StartTimer(14, 5000);
+        EXPECT_EQ(timers.Interval(14), int(5000 * k.scale)) << k.given;
+        timers.StopTimer(14);
+    }
 }
 
 }  // namespace

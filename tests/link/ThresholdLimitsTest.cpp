@@ -1,5 +1,5 @@
 // A connected logger's alarm thresholds read as alarm limits.
-#include "link/ThresholdLimits.h"
+#include "logdata/limits/ThresholdLimits.h"
 
 #include "link/LoggerConfig.h"
 
@@ -32,7 +32,7 @@ TEST(ThresholdLimitsTest, PairsOfTheLoggersChannelsWithHighAboveLow)
         config.alarmLow1 = c.low1;
         config.alarmHigh2 = c.high2;
         config.alarmLow2 = c.low2;
-        const LogLimits l = LimitsFromThresholds(config);
+        const LogLimits l = LimitsFromThresholds(config.thresholds());
         for (int ch = 0; ch < 3; ++ch) {
             EXPECT_EQ(l.channel[ch].low, c.low[ch]) << c.channels << " channels, CH" << ch + 1;
             EXPECT_EQ(l.channel[ch].high, c.high[ch]) << c.channels << " channels, CH" << ch + 1;

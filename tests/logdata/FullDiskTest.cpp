@@ -149,9 +149,10 @@ TEST(FullDiskTest, DocumentKeepsAnUnsavedDownloadAndSaveAsIsWholeOrNothing)
     QObject::connect(&document, &LogDocument::changed, [&](LogDocument::ChangeKind k) {
         downloaded += k == LogDocument::ChangeKind::Downloaded;
     });
-    FillDownload(store, 0.0f);
-    const QByteArray download = Serialized(store);
-    const SaveLogResult saved = document.TakeDownload(disk.path(), logFolder, QDateTime());
+    LogStore fresh;
+    FillDownload(fresh, 0.0f);
+    const QByteArray download = Serialized(fresh);
+    const SaveLogResult saved = document.TakeDownload(fresh, disk.path(), logFolder, QDateTime());
     EXPECT_EQ(saved.kind, SaveLogResult::Failed);
     EXPECT_EQ(downloaded, 1);
     EXPECT_EQ(OpenLogTitle(store), QStringLiteral("ROOM_20261212_1059.logu (not saved)"));

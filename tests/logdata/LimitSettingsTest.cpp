@@ -1,5 +1,5 @@
 // Alarm limits kept per logger in the per-user settings.
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

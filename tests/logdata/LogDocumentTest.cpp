@@ -81,8 +81,9 @@ protected:
     // A download decoded into the store, taken into a program folder.
     SaveLogResult Download(uint32_t n, const QString& programFolder)
     {
-        FillSample(*store, n, "FRIDGE");
-        return document->TakeDownload(programFolder, programFolder + QStringLiteral("Logfiles/"),
+        LogStore downloaded;
+        FillSample(downloaded, n, "FRIDGE");
+        return document->TakeDownload(downloaded, programFolder, programFolder + QStringLiteral("Logfiles/"),
                                       QDateTime(QDate(2011, 3, 9), QTime(8, 0)));
     }
 

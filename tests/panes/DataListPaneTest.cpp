@@ -1,6 +1,6 @@
 // The record list: columns and headings, cell texts, the snapshot and the
 // fills the document's announcements bring, the view's settings.
-#include "link/AppData.h"
+#include "support/OpenLogData.h"
 #include "panes/CDataListPane.h"
 #include "panes/RecordTableModel.h"
 #include "support/GuiTestSupport.h"
@@ -34,7 +34,7 @@ QStringList Row(const QAbstractItemModel& m, int row)
 class DataListPaneTest : public ::testing::Test {
 protected:
     // The data block is large; one per test, on the heap.
-    std::unique_ptr<AppData> data = std::make_unique<AppData>();
+    std::unique_ptr<OpenLogData> data = std::make_unique<OpenLogData>();
     LogStore& store = data->store;
 };
 
@@ -54,7 +54,7 @@ TEST_P(DataListColumnsTest, HeadingsAndValuesFollowChannelCountAndUnit)
     fixtures::FillStore(store, 3, 2, [](int c, uint32_t i) { return float(c * 10 + int(i)) + 0.5f; });
     store.channelCount = k.channelCount;
     store.celsius = k.celsius;
-    CDataListPane pane(*data);
+    CDataListPane pane(data->document, data->limits);
     pane.FillRecordList();
     const RecordTableModel& m = *pane.model();
     EXPECT_EQ(Headings(m).join(QLatin1Char(' ')).toStdString(), k.headings) << k.what;
@@ -95,7 +95,7 @@ TEST_F(DataListPaneTest, FirstRecordShowsNumberDateTimeAndValue)
 {
     fixtures::FillValues(store, {25.25f, 1.0f});
     fixtures::SetStamp(store, 0, "20110308140530");
-    CDataListPane pane(*data);
+    CDataListPane pane(data->document, data->limits);
     pane.FillRecordList();
     EXPECT_EQ(Row(*pane.model(), 0), (QStringList{"1", "2011-03-08", "14:05:30", "  25.2"}));
     EXPECT_EQ(Row(*pane.model(), 1)[0], QStringLiteral("2"));
@@ -106,7 +106,7 @@ TEST_F(DataListPaneTest, StampCharactersAreShownAsTheyAre)
     fixtures::FillValues(store, {1.0f});
     fixtures::SetStamp(store, 0, "2011-3-8ab:cd5");
     store.timestamp(0)[13] = '\0';  // a zero byte ends the text, as in a C string
-    CDataListPane pane(*data);
+    CDataListPane pane(data->document, data->limits);
     pane.FillRecordList();
     EXPECT_EQ(Row(*pane.model(), 0)[1], QStringLiteral("2011--3--8"));
     EXPECT_EQ(Row(*pane.model(), 0)[2], QStringLiteral("ab::c:d"));
@@ -115,7 +115,7 @@ TEST_F(DataListPaneTest, StampCharactersAreShownAsTheyAre)
 TEST_F(DataListPaneTest, TableIsASnapshotOfTheFill)
 {
     fixtures::FillStore(store, 2, 3, [](int c, uint32_t i) { return float(c * 100 + int(i)); });
-    CDataListPane pane(*data);
+    CDataListPane pane(data->document, data->limits);
     pane.FillRecordList();
     const QStringList before = Row(*pane.model(), 2);
 
@@ -140,7 +140,7 @@ TEST_F(DataListPaneTest, TableIsASnapshotOfTheFill)
 TEST_F(DataListPaneTest, FillsOnceForEachChangeTheDocumentAnnounces)
 {
     fixtures::FillStore(store, 2, 6, [](int c, uint32_t i) { return float(c * 100 + int(i)); });
-    CDataListPane pane(*data);
+    CDataListPane pane(data->document, data->limits);
     pane.FillRecordList();
     QSignalSpy fills(pane.model(), &QAbstractItemModel::modelReset);
 
@@ -161,7 +161,7 @@ TEST_F(DataListPaneTest, FillsOnceForEachChangeTheDocumentAnnounces)
 TEST_F(DataListPaneTest, EmptyStoreRebuildsColumnsWithoutRows)
 {
     fixtures::FillStore(store, 3, 5, [](int, uint32_t) { return 1.0f; });
-    CDataListPane pane(*data);
+    CDataListPane pane(data->document, data->limits);
     pane.FillRecordList();
     ASSERT_EQ(pane.model()->rowCount(), 5);
 
@@ -176,7 +176,7 @@ TEST_F(DataListPaneTest, BeforeAnyFillShowsCelsiusColumnsOnly)
 {
     store.channelCount = 2;
     store.celsius = 0;
-    CDataListPane pane(*data);
+    CDataListPane pane(data->document, data->limits);
     EXPECT_EQ(pane.model()->rowCount(), 0);
     EXPECT_EQ(Headings(*pane.model()).join(QLatin1Char(' ')), QStringLiteral("SN DATE TIME C %RH"));
 }
@@ -184,7 +184,7 @@ TEST_F(DataListPaneTest, BeforeAnyFillShowsCelsiusColumnsOnly)
 TEST_F(DataListPaneTest, ViewSettings)
 {
     fixtures::FillStore(store, 3, 4, [](int, uint32_t) { return 1.0f; });
-    CDataListPane pane(*data);
+    CDataListPane pane(data->document, data->limits);
     pane.FillRecordList();
     QTableView* view = pane.list();
     QHeaderView* header = view->horizontalHeader();
@@ -211,7 +211,7 @@ TEST_F(DataListPaneTest, ViewSettings)
 TEST_F(DataListPaneTest, FullStoreFillsEveryRow)
 {
     fixtures::FillStore(store, 3, LogCapacity, [](int c, uint32_t i) { return float(c) + float(i % 100) / 10.0f; });
-    CDataListPane pane(*data);
+    CDataListPane pane(data->document, data->limits);
     pane.resize(400, 600);
     pane.show();
     pane.FillRecordList();

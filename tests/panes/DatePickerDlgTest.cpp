@@ -1,5 +1,5 @@
 // The query pane: reading and checking the date texts, the calendar popup, Escape.
-#include "link/AppData.h"
+#include "support/OpenLogData.h"
 #include "panes/CDatePickerCombo.h"
 #include "panes/CDatePickerDlg.h"
 #include "support/GuiTestSupport.h"
@@ -27,7 +27,7 @@ class DatePickerDlgTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dlg = std::make_unique<CDatePickerDlg>(*data);
+        dlg = std::make_unique<CDatePickerDlg>(data->store);
         dlg->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
     }
@@ -62,7 +62,7 @@ protected:
         return shown;
     }
 
-    std::unique_ptr<AppData> data = std::make_unique<AppData>();
+    std::unique_ptr<OpenLogData> data = std::make_unique<OpenLogData>();
     std::unique_ptr<CDatePickerDlg> dlg;
 };
 

@@ -1,6 +1,6 @@
 // The file list pane: the tree, opening, the context-menu rule, rename and delete.
-#include "link/AppData.h"
-#include "link/LinkInterfaces.h"
+#include "support/OpenLogData.h"
+#include "link/MessageSink.h"
 #include "logdata/LogFolder.h"
 #include "panes/CFileListPane.h"
 #include "panes/CRenameDlg.h"
@@ -95,7 +95,7 @@ protected:
 
     std::unique_ptr<CFileListPane> MakePane()
     {
-        auto pane = std::make_unique<CFileListPane>(*data);
+        auto pane = std::make_unique<CFileListPane>(data->programFolder);
         pane->setMessageSink(&sink);
         pane->setDeleteConfirmation([this](const QString& text) { return sink.Confirm(text); });
         pane->setTrash(&trash);
@@ -116,7 +116,7 @@ protected:
     }
 
     QTemporaryDir home;
-    std::unique_ptr<AppData> data = std::make_unique<AppData>();
+    std::unique_ptr<OpenLogData> data = std::make_unique<OpenLogData>();
     FakeMessageSink sink;
     FakeTrash trash;
 };
@@ -452,8 +452,8 @@ TEST_F(FileListPaneTest, DeleteKeyDeletesTheSelectedLogAfterTheQuestion)
 
 TEST(FileListPaneQuestionTest, WithoutAHostCancelIsTheDefault)
 {
-    AppData data;
-    CFileListPane pane(data);
+    OpenLogData data;
+    CFileListPane pane(data.programFolder);
     FakeTrash trash;
     pane.setTrash(&trash);
     QTemporaryDir home;

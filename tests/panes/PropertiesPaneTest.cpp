@@ -1,7 +1,7 @@
 // The setup pane: its items, the refill from the setup block, the user's edits, buttons and layout.
 #include "panes/CPropertiesPane.h"
 
-#include "link/AppData.h"
+#include "link/LoggerConfig.h"
 #include "panes/PropertyGrid.h"
 #include "support/GridEditing.h"
 #include "support/GuiTestSupport.h"
@@ -33,17 +33,17 @@ class PropertiesPaneTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        pane = std::make_unique<CPropertiesPane>(data);
+        pane = std::make_unique<CPropertiesPane>(setupBlock);
         pane->resize(240, 620);
         pane->show();
     }
 
     PropertyGrid& grid() { return *pane->grid(); }
-    LoggerConfig& config() { return data.config; }
+    LoggerConfig& config() { return setupBlock; }
 
     void Commit(int id, const QString& text) { guitest::CommitGridItem(grid(), id, text); }
 
-    AppData data;
+    LoggerConfig setupBlock;
     std::unique_ptr<CPropertiesPane> pane;
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "link/LinkInterfaces.h"
+#include "link/LinkPresenter.h"
 
 #include <QString>
 #include <QStringList>
@@ -119,7 +120,7 @@ public:
 };
 
 // Keeps every outcome the link reports, in order.
-class RecordingObserver : public ILinkObserver {
+class RecordingObserver : public ILinkOutcomeListener {
 public:
     void OnExchangeEnded(const ExchangeOutcome& outcome) override { exchanges.push_back(outcome); }
     void OnDownloadEnded(const DownloadOutcome& outcome) override { downloads.push_back(outcome); }

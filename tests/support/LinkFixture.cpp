@@ -4,10 +4,9 @@
 LinkFixture::LinkFixture()
 {
     transport.Attach(&session);
-    session.SetObserver(&observer);
+    presenter.SetListener(&observer);
     timers.onExpiry = [this](int id) { session.OnLinkTimer(id); };
     ports.devices = {QStringLiteral("/dev/ttyUSB0")};
-    session.SetTimeSource([this] { return now; });
 }
 
 void LinkFixture::ConnectLogger(const fakelink::IdentifyFields& fields)

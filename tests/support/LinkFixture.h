@@ -1,8 +1,12 @@
-// A LinkSession wired to the in-memory fakes, for tests of the link logic.
+// A LinkSession and the window's LinkPresenter wired to the in-memory fakes,
+// for tests of the link logic and of what the window makes of it.
 #pragma once
 
-#include "link/AppData.h"
+#include "link/LinkPresenter.h"
 #include "link/LinkSession.h"
+#include "logdata/LogDocument.h"
+#include "logdata/LogFolder.h"
+#include "logdata/LogStore.h"
 #include "support/FakeLink.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +24,13 @@ protected:
     // The frame most recently written.
     const fakelink::Bytes& LastWrite() const { return transport.writes.back(); }
 
-    AppData app;
+    QString logFolder() const { return LogFolderPath(programFolder); }
+    QString logFilePath(const QString& fileName) const { return logFolder() + fileName; }
+
+    // The open log and the folder downloads are saved in (ending with a separator).
+    LogStore store;
+    LogDocument document{store};
+    QString programFolder;
     fakelink::FakeTransport transport;
     fakelink::FakeTimers timers;
     fakelink::RecordingMessageSink messages;
@@ -28,8 +38,9 @@ protected:
     fakelink::RecordingPrompts prompts;
     fakelink::FakePortDirectory ports;
     fakelink::RecordingObserver observer;
-    LinkSession session{app, transport, timers, messages, panes, prompts, ports};
     QDateTime now{QDate(2011, 3, 8), QTime(11, 41, 44)};
+    LinkSession session{transport, timers, ports, [this] { return now; }};
+    LinkPresenter presenter{session, document, programFolder, messages, panes, prompts};
 
 private:
     size_t seenWrites_ = 0;

@@ -1,5 +1,5 @@
 // The running position of the progress window's bar.
-#include "link/ProgressStepper.h"
+#include "app/ProgressStepper.h"
 
 int ProgressStepper::NextPosition(int pos)
 {

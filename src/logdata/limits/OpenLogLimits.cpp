@@ -1,7 +1,7 @@
 // The alarm limits of the open log's logger, read once per logger.
-#include "logdata/OpenLogLimits.h"
+#include "logdata/limits/OpenLogLimits.h"
 
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 #include "logdata/LogStore.h"
 
 QByteArray OpenLogLimits::loggerId() const

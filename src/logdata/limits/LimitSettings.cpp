@@ -1,5 +1,5 @@
 // Alarm limits per logger, kept in the per-user settings of the program.
-#include "logdata/LimitSettings.h"
+#include "logdata/limits/LimitSettings.h"
 
 #include "logdata/SettingsFile.h"
 
