@@ -282,6 +282,7 @@ void StationWorker::File()
             PendingLogs(settings_.home).Add(savedFile_);
             archiveFailure_ = place.error;
         } else {
+            archivePlace_ = place.location;
             const SavedLogArchiving archived =
                 ArchiveSavedLog(place.location, settings_.home, savedFile_, ArchiveContext::Now());
             if (!archived.ok) {
@@ -366,6 +367,9 @@ void StationWorker::OnClockSet(StationStep step)
 {
     if (!step.ok())
         Note(QStringLiteral("the clock was not set: %1").arg(StepText(LinkExchange::SetClock, step)));
+    else
+        RecordAudit(audit::ClockSet, QJsonObject{{QStringLiteral("computerTime"),
+                                                  settings_.now().toString(Qt::ISODateWithMs)}});
     EraseIfVerified();
 }
 
@@ -404,11 +408,26 @@ void StationWorker::EraseIfVerified()
 
 void StationWorker::OnErased(StationStep step)
 {
-    if (step.ok())
+    if (step.ok()) {
         result_.entry.erased = true;
-    else
+        RecordAudit(audit::Erase, QJsonObject{{QStringLiteral("name"), result_.entry.loggerName},
+                                              {QStringLiteral("records"), int(log_ ? log_->recordCount : 0)},
+                                              {QStringLiteral("file"), savedFile_}});
+    } else
         Note(QStringLiteral("the logger was not erased: %1").arg(StepText(LinkExchange::Erase, step)));
     Finish(StationEnd::Handled);
+}
+
+void StationWorker::RecordAudit(const char* action, const QJsonObject& details)
+{
+    if (!archivePlace_)
+        return;
+    QString error;
+    std::unique_ptr<Archive> archive = Archive::Open(*archivePlace_, &error, true);
+    AuditEntry row{QString::fromLatin1(action), QByteArray(config_.loggerId, sizeof config_.loggerId), {}, {}, details};
+    if (!archive || !archive->AppendAudit(row, ArchiveContext::Now(), &error))
+        Note(QStringLiteral("the %1 could not be recorded in the audit trail: %2")
+                 .arg(QString::fromLatin1(action), error));
 }
 
 void StationWorker::Finish(StationEnd end)

@@ -12,6 +12,7 @@
 #include "station/StationProfile.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -121,6 +122,10 @@ private:
     void OnClockSet(StationStep step);
     void EraseIfVerified();
     void OnErased(StationStep step);
+    // A clock set or an erase goes into the archive's audit trail, as the
+    // window and the command line record theirs; a row that cannot be written
+    // undoes nothing and is noted.
+    void RecordAudit(const char* action, const QJsonObject& details);
     void Finish(StationEnd end);
     void Note(const QString& reason);
     void Stage(StationStage stage);
@@ -147,4 +152,6 @@ private:
     QString fileDifference_;
     uint32_t archivedRecords_ = 0;
     QString archiveFailure_;
+    // The archive the download went into, for the audit rows that follow it.
+    std::optional<ArchiveLocation> archivePlace_;
 };

@@ -2,6 +2,7 @@
 // links to the simulator, which appears and disappears behind a pattern in
 // TESSAVIEW_PORTS as links to its pseudo-terminal are made and removed.
 #include "station/StationRunner.h"
+#include "archive/Archive.h"
 #include "station/SystemWatch.h"
 
 #include "PseudoTerminal.h"
@@ -213,6 +214,22 @@ TEST_F(StationEndToEndTest, AVerifiedDownloadIsErasedAndTheLoggerIsEmptyAfterwar
     EXPECT_TRUE(e.reason.isEmpty()) << e.reason.toStdString();
     EXPECT_EQ(RecordsIn(e.file), 300u);
     EXPECT_TRUE(e.erased);
+    // The download, the clock set and the erase are in the audit trail, in
+    // that order, and the chain holds.
+    {
+        QString error;
+        const LocationParse place = ParseArchiveLocation(settings.archive);
+        ASSERT_TRUE(place.ok) << place.error.toStdString();
+        std::unique_ptr<Archive> archive = Archive::Open(place.location, &error, true);
+        ASSERT_TRUE(archive) << error.toStdString();
+        QList<AuditRow> rows;
+        ASSERT_TRUE(archive->ReadAudit({}, rows, &error)) << error.toStdString();
+        QStringList actions;
+        for (const AuditRow& row : rows)
+            actions << row.action;
+        EXPECT_EQ(actions, QStringList({"download", "clock-set", "erase"}));
+        EXPECT_EQ(archive->VerifyAudit().brokenId, 0);
+    }
 
     Unplug("logger");
     PlugAgain("logger", *sims.back());
