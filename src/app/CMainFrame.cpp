@@ -174,13 +174,12 @@ CMainFrame::CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent)
                                               dialogs_, *view_);
     panes_ = new PaneManager(*this, app_.data(), link_->link().config());
     link_->AttachPanes(*panes_);
-    archive_ = std::make_unique<ArchiveController>(app_.data().document, app_.data().programFolder, dialogs_, *this,
-                                                   *this);
+    archive_ = std::make_unique<ArchiveController>(app_.logFiles(), app_.data().programFolder, dialogs_, *this);
     report_ = std::make_unique<ReportPrinter>(app_.data().document, *panes_, &app_.data().limits);
     exports_ = std::make_unique<ChartExportCommands>(app_.data().document, *this, &app_.data().limits);
 
     connect(bars_, &CommandBars::commandTriggered, this, &CMainFrame::OnCommand);
-    connect(bars_, &CommandBars::recentFileTriggered, this, [this](const QString& path) { app_.OpenDocumentFile(path); });
+    connect(bars_, &CommandBars::recentFileTriggered, this, [this](const QString& path) { app_.logFiles().Open(path); });
     connect(bars_, &CommandBars::focusCycleRequested, this, &CMainFrame::FocusNextPane);
     connect(bars_, &CommandBars::connectionTextChanged, this, [this](const QString& text) { setPaneText(status::Connection, text); });
     connect(panes_, &PaneManager::paneAttached, this, &CMainFrame::PaneAttached);
@@ -204,13 +203,13 @@ CMainFrame::CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent)
             archive_->CheckOpenFile(app_.data().store);
     });
 
-    DocumentTitleChanged(app_.doc().title());
+    DocumentTitleChanged(app_.logFiles().title());
     RebuildRecentMenu();
 }
 
 CMainFrame::~CMainFrame()
 {
-    app_.doc().SetHost(nullptr);
+    app_.logFiles().SetHost(nullptr);
     // A window closed by the user kept its settings then, and said so when it
     // could not; one destroyed without closing writes Logger.ini here.
     if (!settingsKept_) {
@@ -277,7 +276,7 @@ void CMainFrame::PaneAttached(int paneId, QWidget* window)
         connect(list, &CFileListPane::logRenamed, this, &CMainFrame::OpenLogRenamed);
         connect(list, &CFileListPane::logDeleted, this, [this](const QString& name) {
             if (IsOpenLog(name))
-                app_.doc().SetTitle(OpenLogTitle(app_.data().store));
+                app_.logFiles().SetTitle(OpenLogTitle(app_.data().store));
         });
     } else if (auto* query = qobject_cast<CDatePickerDlg*>(window); query && paneId == pane::QueryId) {
         connect(query, &CDatePickerDlg::queryRequested, this, &CMainFrame::RunDateQuery);
@@ -293,7 +292,7 @@ CLoggerView* CMainFrame::CreateView()
 {
     auto* view = new CLoggerView(app_.data(), this);
     connect(view, &CLoggerView::documentTitleChanged, this,
-            [this](const QString& t) { app_.doc().SetTitle(t); });
+            [this](const QString& t) { app_.logFiles().SetTitle(t); });
     connect(view, &CLoggerView::readoutChanged, this,
             [this](const QString& time, const QString& ch1, const QString& ch2, const QString& ch3) {
                 setPaneText(status::Time, time);
@@ -325,17 +324,17 @@ void CMainFrame::OnCommand(int id)
             exports_->Export(save.kind);
     switch (id) {
     case cmd::New:
-        app_.NewDocument();
+        app_.logFiles().New();
         break;
     case cmd::Open: {
         const QString path = ChooseFile(false);
         if (!path.isEmpty())
-            app_.OpenDocumentFile(path);
+            app_.logFiles().Open(path);
         break;
     }
     case cmd::SaveAs: {
         const QString path = ChooseFile(true);
-        if (!path.isEmpty() && app_.doc().OnSaveDocument(path))
+        if (!path.isEmpty() && app_.logFiles().SaveAs(path))
             app_.AddToRecentFileList(path);
         break;
     }
@@ -358,7 +357,7 @@ void CMainFrame::OnCommand(int id)
         break;
     case cmd::Connect:
         // A new connection empties the chart: an unsaved download is asked about first.
-        if (app_.doc().MayCloseOpenLog())
+        if (app_.logFiles().MayCloseOpenLog())
             link_->Run(LinkController::Command::Connect);
         break;
     case cmd::Disconnect:
@@ -371,7 +370,7 @@ void CMainFrame::OnCommand(int id)
         // A new download takes the place of the open log: an unsaved one is
         // asked about first. Returns once the user has closed the message
         // dialog of the download.
-        if (app_.doc().MayCloseOpenLog())
+        if (app_.logFiles().MayCloseOpenLog())
             link_->Run(LinkController::Command::Download);
         break;
     case cmd::DeleteAll:
@@ -460,7 +459,7 @@ void CMainFrame::PreviewReport()
 
 void CMainFrame::ReloadWholeLog()
 {
-    app_.doc().LoadCurrentLog();
+    app_.logFiles().Reload();
 }
 
 QString CMainFrame::ChooseExportPath(const QString& filter)
@@ -490,7 +489,7 @@ QString CMainFrame::SuggestedSaveName() const
 {
     // The file name without the title's marks; none for the new, empty document.
     const LogStore& store = app_.data().store;
-    if (app_.doc().title().trimmed().isEmpty())
+    if (app_.logFiles().title().trimmed().isEmpty())
         return {};
     // The whole records of a damaged file go beside it, not over it.
     if (store.damagedFile)
@@ -695,10 +694,10 @@ void CMainFrame::OpenLogRenamed(const QString& oldName, const QString& newName)
         return;
     // The open log follows its file, so reading it again still works.
     app_.data().document.Rename(newName, app_.data().logFilePath(newName));
-    app_.doc().SetTitle(OpenLogTitle(app_.data().store));
+    app_.logFiles().SetTitle(OpenLogTitle(app_.data().store));
 }
 
-CLoggerDoc::Host::UnsavedAnswer CMainFrame::AskAboutUnsavedLog(const QString& text)
+LogFileCommands::Host::UnsavedAnswer CMainFrame::AskAboutUnsavedLog(const QString& text)
 {
     return dialogs_.AskAboutUnsavedLog(this, text);
 }
@@ -713,28 +712,15 @@ bool CMainFrame::AskYesNo(const QString& text)
     return dialogs_.AskYesNo(this, text, QString::fromLatin1(CLoggerApp::ApplicationTitle));
 }
 
-bool CMainFrame::OpenArchiveSeries(LogStore& series, const QString& title)
-{
-    return app_.doc().OpenArchiveSeries(series, title);
-}
-
-void CMainFrame::OpenLogTitleChanged()
-{
-    app_.doc().SetTitle(OpenLogTitle(app_.data().store));
-}
-
 void CMainFrame::OpenFromFileList(const QString& fileName)
 {
-    CLoggerDoc& doc = app_.doc();
-    if (doc.MayCloseOpenLog())
-        doc.OpenLogFile(app_.data().logFilePath(fileName));
+    app_.logFiles().Open(app_.data().logFilePath(fileName), LogDocument::OpenSource::LogList);
 }
 
 void CMainFrame::RunDateQuery(int fromDate, int toDate)
 {
-    CLoggerDoc& doc = app_.doc();
     // The whole log first, then its range.
-    if (!doc.LoadCurrentLog())
+    if (!app_.logFiles().Reload())
         return;
     if (!app_.data().document.NarrowToDates(fromDate, toDate)) {
         // The store keeps the whole log read above.
@@ -759,7 +745,7 @@ QString CMainFrame::SaveLayouts()
 void CMainFrame::closeEvent(QCloseEvent* e)
 {
     // An unsaved download is not closed without the user's word.
-    if (!app_.doc().MayCloseOpenLog()) {
+    if (!app_.logFiles().MayCloseOpenLog()) {
         e->ignore();
         return;
     }
@@ -782,6 +768,6 @@ void CMainFrame::dropEvent(QDropEvent* e)
     // Each dropped file is opened as the document in turn; the last one stays.
     for (const QUrl& url : e->mimeData()->urls())
         if (url.isLocalFile())
-            app_.OpenDocumentFile(url.toLocalFile());
+            app_.logFiles().Open(url.toLocalFile());
     e->acceptProposedAction();
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/ArchiveController.h"
-#include "app/CLoggerDoc.h"
+#include "app/LogFileCommands.h"
 #include "app/ChartExportCommands.h"
 #include "app/CommandRules.h"
 #include "app/ReportPrinter.h"
@@ -39,7 +39,7 @@ class QToolBar;
 // IUserDialogs it was given. The frame is the document's host and lends the
 // exports its dialogs and view; printing and exports run in ReportPrinter and
 // ChartExportCommands.
-class CMainFrame : public QMainWindow, public CLoggerDoc::Host, public IExportHost, public ArchiveController::Host {
+class CMainFrame : public QMainWindow, public LogFileCommands::Host, public IExportHost {
     Q_OBJECT
 public:
     CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent = nullptr);
@@ -110,10 +110,10 @@ public:
     // Printing and the preview of the analysis report.
     ReportPrinter& reportPrinter() { return *report_; }
 
-    // CLoggerDoc::Host and IExportHost: the message dialog.
+    // LogFileCommands::Host and IExportHost: the message dialog.
     void ShowMessage(const QString& text) override;
 
-    // CLoggerDoc::Host
+    // LogFileCommands::Host
     // Draws the store at once and sets the title.
     void RedrawChartNow() override;
     void RepaintView() override;
@@ -121,10 +121,6 @@ public:
     UnsavedAnswer AskAboutUnsavedLog(const QString& text) override;
     QString ChooseSavePath() override;
     bool AskYesNo(const QString& text) override;
-
-    // ArchiveController::Host
-    bool OpenArchiveSeries(LogStore& series, const QString& title) override;
-    void OpenLogTitleChanged() override;
 
     // IExportHost
     QString ChooseExportPath(const QString& filter) override;

@@ -569,7 +569,7 @@ TEST_F(AlarmLimitsWindowTest, SummaryFollowsTheDateQuery)
     }
     app->data().store.currentLogName = name;
     app->data().store.currentLogPath = logPath(name);
-    ASSERT_TRUE(app->doc().LoadCurrentLog());
+    ASSERT_TRUE(app->logFiles().Reload());
     frame->OnCommand(cmd::Summary);
     EXPECT_EQ(Shown("Log", "Records"), QStringLiteral("72"));
     EXPECT_EQ(Shown("Log", "Duration"), QStringLiteral("17 d 18:00:00"));
@@ -679,7 +679,7 @@ TEST_F(ConnectLimitsTest, SummaryShownAgainAfterConnectingShowsTheEmptiedLog)
     QCoreApplication::processEvents();
     const QString sample = home.path() + QStringLiteral("/Logfiles/ROOM_20110308_1435.logu");
     ASSERT_TRUE(apptest::WriteSampleLog(sample, 2, 40));
-    ASSERT_TRUE(app->OpenDocumentFile(sample));
+    ASSERT_TRUE(app->logFiles().Open(sample));
     frame->OnCommand(cmd::Summary);
     auto* summary = qobject_cast<CSummaryPane*>(frame->paneWindow(pane::SummaryId));
     ASSERT_NE(summary, nullptr);

@@ -225,7 +225,7 @@ protected:
         ASSERT_TRUE(WriteSampleLog(logPath(name), channels, n));
         app->data().store.currentLogName = name;
         app->data().store.currentLogPath = logPath(name);
-        ASSERT_TRUE(app->doc().LoadCurrentLog());
+        ASSERT_TRUE(app->logFiles().Reload());
     }
 
     // Runs an export command with the path the save dialog would return; the

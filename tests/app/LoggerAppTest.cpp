@@ -213,7 +213,7 @@ TEST_F(LoggerAppTest, RecentListHoldsEightAndDropsWhatCannotBeOpened)
     EXPECT_EQ(recent.count(recent[0]), 1);
     EXPECT_EQ(RecentMenuTexts().size(), 8);
     // None of them exists: opening one reports it and takes it off the list.
-    EXPECT_FALSE(app->OpenDocumentFile(recent[0]));
+    EXPECT_FALSE(app->logFiles().Open(recent[0]));
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(app->recentFiles().size(), 7);
 }

@@ -171,7 +171,7 @@ TEST_F(LoggerCommandsTest, ConnectBringsTheSetupPaneAndEmptiesTheShownLog)
     StartProgram();
     const QString sample = home.path() + QStringLiteral("/Logfiles/ROOM_20110308_1435.logu");
     ASSERT_TRUE(apptest::WriteSampleLog(sample, 2, 40));
-    ASSERT_TRUE(app->OpenDocumentFile(sample));
+    ASSERT_TRUE(app->logFiles().Open(sample));
     ASSERT_TRUE(Enabled(cmd::DataList));
 
     Connect();
@@ -525,7 +525,7 @@ TEST_F(LoggerCommandsTest, FailedSaveKeepsTheDownloadOpenUntilSavedOrDiscarded)
     // A log opened before, whose file must never come back in the download's place.
     const QString previous = home.path() + QStringLiteral("/Logfiles/OLD_20110308_1500.logu");
     ASSERT_TRUE(apptest::WriteSampleLog(previous, 1, 7, "OLD"));
-    ASSERT_TRUE(app->OpenDocumentFile(previous));
+    ASSERT_TRUE(app->logFiles().Open(previous));
     // A file where the Logfiles folder should be: the download cannot be saved.
     ASSERT_TRUE(QFile::rename(home.path() + QStringLiteral("/Logfiles"), home.path() + QStringLiteral("/kept")));
     ASSERT_TRUE(apptest::WriteBytes(home.path() + QStringLiteral("/Logfiles"), "not a folder"));
@@ -580,7 +580,7 @@ TEST_F(LoggerCommandsTest, FailedSaveKeepsTheDownloadOpenUntilSavedOrDiscarded)
     EXPECT_TRUE(store.unsaved());
     // Opening another log asks the same, and staying keeps the download.
     answerer->Clear();
-    EXPECT_FALSE(app->OpenDocumentFile(previous));
+    EXPECT_FALSE(app->logFiles().Open(previous));
     ASSERT_EQ(answerer->seen().size(), 1u) << Texts();
     EXPECT_TRUE(answerer->seen().front().text.startsWith(QStringLiteral("The downloaded log "))) << Texts();
     EXPECT_TRUE(store.unsaved());

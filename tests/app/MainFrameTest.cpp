@@ -58,7 +58,7 @@ protected:
         }
         app->data().store.currentLogName = name;
         app->data().store.currentLogPath = logPath(name);
-        ASSERT_TRUE(app->doc().LoadCurrentLog());
+        ASSERT_TRUE(app->logFiles().Reload());
     }
 
     // Opens a sample log the way the file list does.
@@ -68,7 +68,7 @@ protected:
         ASSERT_TRUE(WriteSampleLog(logPath(name), channels, n));
         app->data().store.currentLogName = name;
         app->data().store.currentLogPath = logPath(name);
-        ASSERT_TRUE(app->doc().LoadCurrentLog());
+        ASSERT_TRUE(app->logFiles().Reload());
     }
 
     int DataListRows() const
@@ -446,7 +446,7 @@ TEST_F(MainFrameTest, NewDocumentShowsTheEmptyDataList)
     EXPECT_EQ(frame->currentPane(), pane::DataList);
     EXPECT_EQ(DataListRows(), 0);
     EXPECT_EQ(app->data().store.recordCount, 0u);
-    EXPECT_EQ(app->doc().title(), QStringLiteral(" "));
+    EXPECT_EQ(app->logFiles().title(), QStringLiteral(" "));
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("  - Tessaview U"));
 }
 
