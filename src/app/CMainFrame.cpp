@@ -170,9 +170,10 @@ CMainFrame::CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent)
     CreateStatusBar();
     view_ = CreateView();
     setCentralWidget(view_);
-    link_ = std::make_unique<LinkController>(app_.data(), app_.demoDevice(), app_.options().linkTimerScale, *this,
+    link_ = std::make_unique<LinkController>(app_.data().document, app_.data().programFolder, app_.demoDevice(), app_.options().linkTimerScale, *this,
                                               dialogs_, *view_);
-    panes_ = new PaneManager(*this, app_.data(), link_->link().config());
+    panes_ = new PaneManager(*this, app_.data().document, app_.data().limits, app_.data().programFolder,
+                             link_->link().config());
     link_->AttachPanes(*panes_);
     archive_ = std::make_unique<ArchiveController>(app_.logFiles(), app_.data().programFolder, dialogs_, *this);
     report_ = std::make_unique<ReportPrinter>(app_.data().document, *panes_, &app_.data().limits);
@@ -290,7 +291,7 @@ void CMainFrame::PaneAttached(int paneId, QWidget* window)
 
 CLoggerView* CMainFrame::CreateView()
 {
-    auto* view = new CLoggerView(app_.data(), this);
+    auto* view = new CLoggerView(app_.data().document, app_.data().limits, this);
     connect(view, &CLoggerView::documentTitleChanged, this,
             [this](const QString& t) { app_.logFiles().SetTitle(t); });
     connect(view, &CLoggerView::readoutChanged, this,

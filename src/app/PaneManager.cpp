@@ -1,7 +1,8 @@
 // The docking panes of the main window.
 #include "app/PaneManager.h"
 
-#include "app/AppData.h"
+#include "logdata/LogDocument.h"
+#include "logdata/limits/OpenLogLimits.h"
 #include "app/Commands.h"
 #include "panes/CArchivePane.h"
 #include "panes/CDataListPane.h"
@@ -49,8 +50,10 @@ int PaneIdOf(int code)
 
 }  // namespace
 
-PaneManager::PaneManager(QMainWindow& window, AppData& data, LoggerConfig& config)
-    : QObject(&window), window_(window), data_(data), config_(config)
+PaneManager::PaneManager(QMainWindow& window, const LogDocument& document, const OpenLogLimits& limits,
+                         const QString& programFolder, LoggerConfig& config)
+    : QObject(&window), window_(window), document_(document), limits_(limits), programFolder_(programFolder),
+      config_(config)
 {
     for (const PaneInfo& info : Panes) {
         auto* dock = new QDockWidget(QString::fromLatin1(info.title), &window_);
@@ -101,17 +104,17 @@ QWidget* PaneManager::AttachPaneWindow(int paneId)
         return dock->widget();
     QWidget* w = nullptr;
     switch (paneId) {
-    case pane::FileListId: w = new CFileListPane(data_.programFolder, dock); break;
+    case pane::FileListId: w = new CFileListPane(programFolder_, dock); break;
     case pane::DataListId: {
         // It follows the open log from now on; until now it has seen nothing of it.
-        auto* list = new CDataListPane(data_.document, data_.limits, dock);
+        auto* list = new CDataListPane(document_, limits_, dock);
         list->FillRecordList();
         w = list;
         break;
     }
     case pane::SetupId: w = new CPropertiesPane(config_, dock); break;
-    case pane::SummaryId: w = new CSummaryPane(data_.store, data_.limits, dock); break;
-    case pane::QueryId: w = new CDatePickerDlg(data_.store, dock); break;
+    case pane::SummaryId: w = new CSummaryPane(document_.store(), limits_, dock); break;
+    case pane::QueryId: w = new CDatePickerDlg(document_.store(), dock); break;
     case pane::ArchiveId: w = new CArchivePane(dock); break;
     default: return nullptr;
     }
