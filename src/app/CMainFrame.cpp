@@ -195,7 +195,8 @@ CMainFrame::CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent)
     // Each saved download goes into the archive right after its file is written.
     connect(link_.get(), &LinkController::downloadSaved, archive_.get(), &ArchiveController::DownloadSaved);
     connect(archive_.get(), &ArchiveController::archiveChanged, this, [this] {
-        if (auto* pane = qobject_cast<CArchivePane*>(paneWindow(pane::ArchiveId)); pane && IsPaneOpen(pane::ArchiveId))
+        auto* pane = qobject_cast<CArchivePane*>(panes_->paneWindow(pane::ArchiveId));
+        if (pane && panes_->IsPaneOpen(pane::ArchiveId))
             archive_->Refresh(*pane);
     });
     // A log read from a file is compared with what the archive keeps of it.
@@ -240,17 +241,9 @@ void CMainFrame::KeepSettings()
 
 void CMainFrame::ShowOnlyPane(pane::Code pane) { panes_->ShowOnlyPane(pane); }
 void CMainFrame::CloseAllPanes() { panes_->CloseAllPanes(); }
-void CMainFrame::RestoreCurrentPane() { panes_->RestoreCurrentPane(); }
-pane::Code CMainFrame::currentPane() const { return panes_->currentPane(); }
-bool CMainFrame::IsPaneOpen(pane::Id paneId) const { return panes_->IsPaneOpen(paneId); }
-QDockWidget* CMainFrame::paneDock(pane::Id paneId) const { return panes_->paneDock(paneId); }
-QWidget* CMainFrame::paneWindow(pane::Id paneId) const { return panes_->paneWindow(paneId); }
-CPropertiesPane* CMainFrame::setupPane() { return panes_->setupPane(); }
 void CMainFrame::FocusNextPane(bool forward) { panes_->FocusNextPane(forward, view_); }
 void CMainFrame::RefreshSummary() { panes_->RefreshSummary(); }
 
-QAction* CMainFrame::action(int id) const { return bars_->action(id); }
-QList<QToolBar*> CMainFrame::toolBars() const { return bars_->toolBars(); }
 void CMainFrame::UpdateCommandUI() { bars_->UpdateCommandUI(); }
 void CMainFrame::RebuildRecentMenu() { bars_->RebuildRecentMenu(app_.recentFiles()); }
 
@@ -268,7 +261,7 @@ CommandState CMainFrame::commandState() const
     return s;
 }
 
-void CMainFrame::PaneAttached(int paneId, QWidget* window)
+void CMainFrame::PaneAttached(pane::Id paneId, QWidget* window)
 {
     if (auto* list = qobject_cast<CFileListPane*>(window); list && paneId == pane::FileListId) {
         list->setMessageSink(link_.get());
@@ -398,7 +391,7 @@ void CMainFrame::OnCommand(int id)
     case cmd::ArchivePane:
         // The archive is read again each time the pane is brought up.
         ShowOnlyPane(pane::Archive);
-        if (auto* archive = qobject_cast<CArchivePane*>(paneWindow(pane::ArchiveId))) {
+        if (auto* archive = qobject_cast<CArchivePane*>(panes_->paneWindow(pane::ArchiveId))) {
             archive_->Refresh(*archive);
             panes_->ShowOnlyPane(pane::Archive);  // wide enough for what it now shows
         }
@@ -601,7 +594,7 @@ void CMainFrame::LimitsChanged()
 {
     app_.data().limits.Reload();
     view_->InvalidateChart();
-    if (auto* list = qobject_cast<CDataListPane*>(paneWindow(pane::DataListId)))
+    if (auto* list = qobject_cast<CDataListPane*>(panes_->paneWindow(pane::DataListId)))
         list->LimitsChanged();
     RefreshSummary();
 }

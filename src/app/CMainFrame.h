@@ -51,7 +51,7 @@ public:
 
     // The parts.
     CommandBars& commandBars() const { return *bars_; }
-    PaneManager& panes() const { return *panes_; }
+    PaneManager& paneManager() const { return *panes_; }
     LinkController& linkController() const { return *link_; }
     ArchiveController& archive() const { return *archive_; }
     IUserDialogs& dialogs() const { return dialogs_; }
@@ -59,18 +59,10 @@ public:
     // Panes (PaneManager): 1 File List, 2 Setup, 3 Data List, 4 Query (pane::Code).
     void ShowOnlyPane(pane::Code pane) override;
     void CloseAllPanes() override;
-    void RestoreCurrentPane();
-    pane::Code currentPane() const;
-    bool IsPaneOpen(pane::Id paneId) const;
-    QDockWidget* paneDock(pane::Id paneId) const;
-    QWidget* paneWindow(pane::Id paneId) const;
-    CPropertiesPane* setupPane();
     // Moves the keyboard focus to the next or previous open pane or the view.
     void FocusNextPane(bool forward);
 
     // Commands (CommandBars).
-    QAction* action(int id) const;
-    QList<QToolBar*> toolBars() const;
     void OnCommand(int id);
     // Applies every enabling rule and the connection text of the status bar;
     // runs by itself whenever a state the rules read changes.
@@ -143,7 +135,7 @@ private:
     void ClearReadout();
     CLoggerView* CreateView();
     // Connects the requests of a pane's window made just now.
-    void PaneAttached(int paneId, QWidget* window);
+    void PaneAttached(pane::Id paneId, QWidget* window);
     void OpenFromFileList(const QString& fileName);
     // Whether a file of the Logfiles folder is the open log.
     bool IsOpenLog(const QString& fileName) const;

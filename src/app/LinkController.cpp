@@ -43,7 +43,7 @@ void LinkController::AttachPanes(PaneManager& panes)
     panes_ = &panes;
     // The setup pane's buttons run the session's exchanges; a pane first
     // made while a logger is connected starts with its buttons enabled.
-    connect(panes_, &PaneManager::paneAttached, this, [this](int id, QWidget* w) {
+    connect(panes_, &PaneManager::paneAttached, this, [this](pane::Id id, QWidget* w) {
         auto* setup = qobject_cast<CPropertiesPane*>(w);
         if (id != pane::SetupId || !setup)
             return;

@@ -41,7 +41,7 @@ public:
     QWidget* paneWindow(pane::Id paneId) const;
     // Makes the pane's window the first time it is needed (announced by
     // paneAttached); returns it.
-    QWidget* AttachPaneWindow(int paneId);
+    QWidget* AttachPaneWindow(pane::Id paneId);
     // The setup pane, made when it is first needed.
     CPropertiesPane* setupPane();
 
@@ -56,10 +56,10 @@ public:
 
 signals:
     // A pane's window was just made; the frame connects its requests.
-    void paneAttached(int paneId, QWidget* window);
+    void paneAttached(pane::Id paneId, QWidget* window);
 
 private:
-    void ShowPane(int paneId);
+    void ShowPane(pane::Id paneId);
     // The Data List dock grows to show every column of its table.
     void FitDataList();
     void FitSummary();

@@ -67,7 +67,7 @@ protected:
     {
         frame->OnCommand(cmd::ArchivePane);
         QCoreApplication::processEvents();
-        return qobject_cast<CArchivePane*>(frame->paneWindow(pane::ArchiveId));
+        return qobject_cast<CArchivePane*>(frame->paneManager().paneWindow(pane::ArchiveId));
     }
 };
 
@@ -169,7 +169,7 @@ TEST_F(ArchiveWindowTest, ThePaneListsTheLoggersAndOpensASeriesAsTheOpenLog)
     Start();
     CArchivePane* pane = ShowArchivePane();
     ASSERT_NE(pane, nullptr);
-    EXPECT_TRUE(frame->IsPaneOpen(pane::ArchiveId));
+    EXPECT_TRUE(frame->paneManager().IsPaneOpen(pane::ArchiveId));
     ASSERT_EQ(pane->shownRows(), 3);
     const QAbstractItemModel* model = pane->table()->model();
     const auto cell = [&](int row, int column) { return model->index(row, column).data().toString(); };
@@ -201,7 +201,7 @@ TEST_F(ArchiveWindowTest, ThePaneListsTheLoggersAndOpensASeriesAsTheOpenLog)
     EXPECT_EQ(QByteArray(store.timestamp(0), 14), QByteArray("20240302000000"));
     EXPECT_EQ(app->logFiles().title(), QStringLiteral("CR-07 (CR07000001) from the archive, 2024-03-02 to 2024-03-03"));
     EXPECT_TRUE(frame->windowTitle().startsWith(app->logFiles().title()));
-    EXPECT_FALSE(frame->IsPaneOpen(pane::ArchiveId));
+    EXPECT_FALSE(frame->paneManager().IsPaneOpen(pane::ArchiveId));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 
     // A date query (which reads the open log again first) and Original View
