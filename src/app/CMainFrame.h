@@ -54,22 +54,13 @@ public:
     PaneManager& paneManager() const { return *panes_; }
     LinkController& linkController() const { return *link_; }
     ArchiveController& archive() const { return *archive_; }
-    IUserDialogs& dialogs() const { return dialogs_; }
 
     // Panes (PaneManager): 1 File List, 2 Setup, 3 Data List, 4 Query (pane::Code).
     void ShowOnlyPane(pane::Code pane) override;
     void CloseAllPanes() override;
-    // Moves the keyboard focus to the next or previous open pane or the view.
-    void FocusNextPane(bool forward);
 
-    // Commands (CommandBars).
+    // Runs a command of the menus, toolbars and keys (CommandBars).
     void OnCommand(int id);
-    // Applies every enabling rule and the connection text of the status bar;
-    // runs by itself whenever a state the rules read changes.
-    void UpdateCommandUI();
-    // What the rules read: the link's connected, activeCommand and pause, the
-    // open log's recordCount and the recent-file list.
-    CommandState commandState() const;
     // The recent-file entries of the File menu changed.
     void RebuildRecentMenu();
 
@@ -82,15 +73,9 @@ public:
     // pane gives them less, never drawing one over another.
     static int StatusPaneWidth(int index, const QFontMetrics& metrics);
 
-    // The Summary pane analyses the shown records again (when it exists).
-    void RefreshSummary();
     // The limits of the open log's logger were saved: the chart, the record
     // list's colours and the summary follow them.
     void LimitsChanged();
-    // "Alarm Rules...": edits and saves the limits and rules of the open log's logger.
-    void EditAlarmLimits();
-    // "Compare...": asks for the logs to compare, then shows them.
-    void OpenCompare();
     // Opens a compare window of the request's logs (each logger's own alarm
     // limits unless the request gives some). With nothing left to compare it
     // says why in a message instead and returns nullptr.
@@ -130,6 +115,20 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Moves the keyboard focus to the next or previous open pane or the view.
+    void FocusNextPane(bool forward);
+    // Applies every enabling rule and the connection text of the status bar;
+    // runs by itself whenever a state the rules read changes.
+    void UpdateCommandUI();
+    // What the rules read: the link's connected, activeCommand and pause, the
+    // open log's recordCount and the recent-file list.
+    CommandState commandState() const;
+    // The Summary pane analyses the shown records again (when it exists).
+    void RefreshSummary();
+    // "Alarm Rules...": edits and saves the limits and rules of the open log's logger.
+    void EditAlarmLimits();
+    // "Compare...": asks for the logs to compare, then shows them.
+    void OpenCompare();
     void CreateStatusBar();
     // The chart read-out (panes 4, 6, 8 and 10) back to its starting texts.
     void ClearReadout();
