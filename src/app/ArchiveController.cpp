@@ -4,6 +4,7 @@
 #include "app/CCompareDlg.h"
 #include "app/CAuditTrailDlg.h"
 #include "app/CLoggerApp.h"
+#include "app/LogFileCommands.h"
 #include "app/UserDialogs.h"
 #include "archive/PendingLogs.h"
 #include "archive/SeriesExcursions.h"
@@ -48,9 +49,9 @@ QString plural(qint64 n, const char* one, const char* many)
 
 }  // namespace
 
-ArchiveController::ArchiveController(LogDocument& document, const QString& programFolder, IUserDialogs& dialogs,
-                                     QWidget& window, Host& host)
-    : document_(document), programFolder_(programFolder), dialogs_(dialogs), window_(window), host_(host)
+ArchiveController::ArchiveController(LogFileCommands& files, const QString& programFolder, IUserDialogs& dialogs,
+                                     QWidget& window)
+    : document_(files.document()), programFolder_(programFolder), dialogs_(dialogs), window_(window), files_(files)
 {
 }
 
@@ -317,7 +318,7 @@ void ArchiveController::OpenSeries(const QByteArray& loggerId, qint64 from, qint
     if (read.newestOnly)
         StampNumber(series_->timestamp(0), first);
     const QString title = ArchiveSeriesTitle(name, loggerId, first, to);
-    if (!host_.OpenArchiveSeries(*series_, title))
+    if (!files_.Open(*series_, title))
         return;
     if (read.mixedUnits)
         showMessage(QStringLiteral("The downloads of %1 in this range differ in unit or channels; the records are "
@@ -383,7 +384,8 @@ void ArchiveController::CheckOpenFile(const LogStore& store)
     if (changed == store.changedSinceArchived)
         return;
     document_.SetChangedSinceArchived(changed);
-    host_.OpenLogTitleChanged();
+    // The open log's title follows the store again.
+    files_.SetTitle(OpenLogTitle(document_.store()));
 }
 
 void ArchiveController::FileRenamed(const QString& oldPath, const QString& newPath)

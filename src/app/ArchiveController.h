@@ -26,31 +26,21 @@ struct CompareRequest;
 struct ExchangeOutcome;
 class IUserDialogs;
 class LogDocument;
+class LogFileCommands;
 class LogStore;
 class QWidget;
 
 class ArchiveController : public QObject {
     Q_OBJECT
 public:
-    // What the controller asks of the window.
-    class Host {
-    public:
-        virtual ~Host() = default;
-        // Makes series the open log under title (an unsaved download is asked
-        // about first) and shows it; false when the user chose to stay.
-        virtual bool OpenArchiveSeries(LogStore& series, const QString& title) = 0;
-        // The open log's title follows the store again.
-        virtual void OpenLogTitleChanged() = 0;
-    };
-
     // The per-user setting of the location, and of the offers already made.
     static constexpr const char* LocationKey = "Archive/Location";
     static constexpr const char* OfferedKey = "Archive/Offered";
     static constexpr const char* Caption = "Archive";
 
-    // programFolder holds Logfiles/ and the default archive file.
-    ArchiveController(LogDocument& document, const QString& programFolder, IUserDialogs& dialogs, QWidget& window,
-                      Host& host);
+    // programFolder holds Logfiles/ and the default archive file. A series
+    // becomes the open log through files, which also keeps its title.
+    ArchiveController(LogFileCommands& files, const QString& programFolder, IUserDialogs& dialogs, QWidget& window);
     ~ArchiveController() override;
 
     // The location in use: the one chosen in the window, else
@@ -138,7 +128,7 @@ private:
     QString programFolder_;
     IUserDialogs& dialogs_;
     QWidget& window_;
-    Host& host_;
+    LogFileCommands& files_;
     // A password typed for the location now in use; never written anywhere.
     QString sessionLocation_;
     QString sessionPassword_;

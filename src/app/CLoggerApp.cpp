@@ -44,7 +44,13 @@ QSettings ProfileSettings()
 
 }  // namespace
 
-CLoggerApp::CLoggerApp(IUserDialogs* dialogs) : dialogs_(dialogs), doc_(data_)
+CLoggerApp::CLoggerApp(IUserDialogs* dialogs)
+    : dialogs_(dialogs), files_(data_.document, [this](const QString& path, bool opened) {
+          if (opened)
+              AddToRecentFileList(path);
+          else
+              RemoveFromRecentFileList(path);
+      })
 {
     if (!dialogs_) {
         ownDialogs_ = std::make_unique<QtUserDialogs>();
@@ -164,17 +170,17 @@ bool CLoggerApp::InitInstance(const Options& options, bool show)
     // A file that gave no log (empty or damaged) leaves the empty document.
     bool opened = false;
     if (!options.file.isEmpty())
-        opened = OpenDocumentFile(options.file) && doc_.lastOpenReadLog();
+        opened = files_.Open(options.file) && files_.lastOpenReadLog();
     if (!opened)
-        doc_.OnNewDocument();
+        files_.New();
 
     // Before the main window, which lists the demo logger's device first.
     if (options.demo)
         StartDemoLogger();
 
     frame_ = std::make_unique<CMainFrame>(*this, *dialogs_);
-    doc_.SetHost(frame_.get());
-    frame_->DocumentTitleChanged(doc_.title());
+    files_.SetHost(frame_.get());
+    frame_->DocumentTitleChanged(files_.title());
 
     // Painted at once; dropped files are accepted by the frame itself.
     if (show) {
@@ -207,16 +213,16 @@ bool CLoggerApp::InitInstance(const Options& options, bool show)
         QTimer::singleShot(0, frame, [frame] { frame->archive().StartUp(); });
     }
 
-    const QString pending = doc_.TakePendingMessage();
+    const QString pending = files_.TakePendingMessage();
     if (!pending.isEmpty())
         ShowMessageLater(pending);
     // A truncated log named on the command line: its question needs the
     // window. The screenshot mode asks nothing and says why the log is not shown.
-    if (const QString damaged = doc_.TakeDeferredOpen(); !damaged.isEmpty()) {
+    if (const QString damaged = files_.TakeDeferredOpen(); !damaged.isEmpty()) {
         if (!options.screenshot.isEmpty())
-            ShowMessageLater(doc_.deferredOpenMessage());
+            ShowMessageLater(files_.deferredOpenMessage());
         else
-            QTimer::singleShot(0, frame_.get(), [this, damaged] { OpenDocumentFile(damaged); });
+            QTimer::singleShot(0, frame_.get(), [this, damaged] { files_.Open(damaged); });
     }
     if (!demoFailure_.isEmpty())
         ShowMessageLater(demoFailure_);
@@ -321,31 +327,6 @@ void CLoggerApp::ReportSettingsProblem(const QString& problem)
         dialogs_->ShowMessage(frame_.get(), problem);
     else
         std::fprintf(stderr, "%s\n", qPrintable(problem));
-}
-
-bool CLoggerApp::OpenDocumentFile(const QString& path)
-{
-    // An unsaved download is not replaced without the user's word.
-    if (!doc_.MayCloseOpenLog())
-        return false;
-    const QString full = QFileInfo(path).absoluteFilePath();
-    if (!doc_.OnOpenDocument(full)) {
-        RemoveFromRecentFileList(full);
-        return false;
-    }
-    if (doc_.lastOpenReadLog()) {
-        AddToRecentFileList(full);
-        if (frame_)
-            frame_->RedrawChartNow();
-    }
-    return true;
-}
-
-void CLoggerApp::NewDocument()
-{
-    if (!doc_.MayCloseOpenLog())
-        return;
-    doc_.OnNewDocument();
 }
 
 void CLoggerApp::LoadRecentFileList()

@@ -2,7 +2,7 @@
 // settings, the recent-file list, and the screenshot mode.
 #pragma once
 
-#include "app/CLoggerDoc.h"
+#include "app/LogFileCommands.h"
 #include "app/LoggerSettings.h"
 #include "app/AppData.h"
 
@@ -78,7 +78,8 @@ public:
 
     AppData& data() { return data_; }
     LoggerSettings& settings() { return settings_; }
-    CLoggerDoc& doc() { return doc_; }
+    // The file commands on the open log: every log is opened through them.
+    LogFileCommands& logFiles() { return files_; }
     CMainFrame* frame() { return frame_.get(); }
     const Options& options() const { return options_; }
 
@@ -86,11 +87,6 @@ public:
     DemoLogger* demoLogger() { return demo_.get(); }
     // Its device, which the main window lists first; empty without one.
     QString demoDevice() const;
-
-    // The framework's opening of a document: load, remember in the recent
-    // list, draw. Returns false when the file could not be read.
-    bool OpenDocumentFile(const QString& path);
-    void NewDocument();
 
     QStringList recentFiles() const { return recent_; }
     void AddToRecentFileList(const QString& path);
@@ -116,7 +112,7 @@ private:
     IUserDialogs* dialogs_ = nullptr;
     AppData data_;
     LoggerSettings settings_;
-    CLoggerDoc doc_;
+    LogFileCommands files_;
     Options options_;
     QStringList recent_;
     QString settingsProblem_;  // the settings problem last told to the user

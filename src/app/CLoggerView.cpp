@@ -3,7 +3,8 @@
 
 #include "app/ChartCursor.h"
 #include "chart/DrawChart.h"
-#include "app/AppData.h"
+#include "logdata/LogDocument.h"
+#include "logdata/limits/OpenLogLimits.h"
 #include "logdata/LogFile.h"
 #include "logdata/LogStore.h"
 
@@ -14,6 +15,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -37,8 +39,12 @@ QRect Around(const QLine& l)
 
 }  // namespace
 
-CLoggerView::CLoggerView(AppData& data, QWidget* parent)
-    : QWidget(parent), data_(data), interaction_(data.store), chartCursor_(ChartCursor::Cursor())
+CLoggerView::CLoggerView(LogDocument& document, const OpenLogLimits& limits, QWidget* parent)
+    : QWidget(parent),
+      document_(document),
+      limits_(limits),
+      interaction_(std::as_const(document).store()),
+      chartCursor_(ChartCursor::Cursor())
 {
     // Moves without a button held drive the cursor line and the read-out.
     setMouseTracking(true);
@@ -52,13 +58,18 @@ CLoggerView::CLoggerView(AppData& data, QWidget* parent)
     pal.setColor(QPalette::Window, EmptyColour());
     setPalette(pal);
     // Every change of the open log is drawn at the next repaint.
-    connect(&data_.document, &LogDocument::changed, this, &CLoggerView::InvalidateChart);
+    connect(&document_, &LogDocument::changed, this, &CLoggerView::InvalidateChart);
+}
+
+const LogStore& CLoggerView::store() const
+{
+    return std::as_const(document_).store();
 }
 
 void CLoggerView::RedrawChartNow()
 {
-    LogStore& store = data_.store;
-    data_.document.EnsureStatistics();
+    const LogStore& store = this->store();
+    document_.EnsureStatistics();
     stale_ = true;
     if (CanDrawChart(store) && isVisible() && !size().isEmpty())
         RenderChart();
@@ -91,8 +102,8 @@ void CLoggerView::RenderChart()
         ChartSurface surface;
         surface.rect = rect();
         surface.defaultFont = font();
-        surface.limits = &data_.limits.get();
-        plotRect_ = DrawChart(painter, data_.store, surface);
+        surface.limits = &limits_.get();
+        plotRect_ = DrawChart(painter, store(), surface);
     }
     ++drawCount_;
     interaction_.ChartRedrawn();
@@ -102,10 +113,10 @@ void CLoggerView::RenderChart()
 
 void CLoggerView::paintEvent(QPaintEvent* event)
 {
-    LogStore& store = data_.store;
+    const LogStore& store = this->store();
     // A log opened before the window existed still waits for its statistics.
     if (store.statsPending) {
-        data_.document.EnsureStatistics();
+        document_.EnsureStatistics();
         stale_ = true;
     }
     QPainter painter(this);
@@ -169,7 +180,7 @@ void CLoggerView::Apply(const InteractionResult& r)
         emit readoutChanged(r.readout->time, r.readout->value[0], r.readout->value[1], r.readout->value[2]);
 
     // The document announces the narrowing, which schedules the new chart.
-    const bool narrowed = r.zoom && r.zoom->narrows() && data_.document.Narrow(r.zoom->first, r.zoom->end);
+    const bool narrowed = r.zoom && r.zoom->narrows() && document_.Narrow(r.zoom->first, r.zoom->end);
     if (!narrowed && r.repaintAll)
         update();
     if (narrowed)

@@ -12,8 +12,9 @@
 #include <cstdint>
 #include <optional>
 
-struct AppData;
+class LogDocument;
 class LogStore;
+class OpenLogLimits;
 class QPainter;
 
 // Shows the open log's chart. The finished chart is kept in a pixmap at the
@@ -32,7 +33,9 @@ class CLoggerView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CLoggerView(AppData& data, QWidget* parent = nullptr);
+    // Shows document's log, read only, with its limits; a zoom narrows it
+    // through the document.
+    CLoggerView(LogDocument& document, const OpenLogLimits& limits, QWidget* parent = nullptr);
 
     // Brings the statistics up to date, draws the chart at once and makes
     // currentLogName the document's title.
@@ -80,7 +83,10 @@ private:
     // Carries out what the interaction decided.
     void Apply(const InteractionResult& result);
 
-    AppData& data_;
+    const LogStore& store() const;
+
+    LogDocument& document_;
+    const OpenLogLimits& limits_;
     QPixmap chart_;
     bool stale_ = true;
     PlotRect plotRect_;

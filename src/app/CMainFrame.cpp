@@ -171,17 +171,17 @@ CMainFrame::CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent)
     CreateStatusBar();
     view_ = CreateView();
     setCentralWidget(view_);
-    link_ = std::make_unique<LinkController>(app_.data(), app_.demoDevice(), app_.options().linkTimerScale, *this,
+    link_ = std::make_unique<LinkController>(app_.data().document, app_.data().programFolder, app_.demoDevice(), app_.options().linkTimerScale, *this,
                                               dialogs_, *view_);
-    panes_ = new PaneManager(*this, app_.data(), link_->link().config());
+    panes_ = new PaneManager(*this, app_.data().document, app_.data().limits, app_.data().programFolder,
+                             link_->link().config());
     link_->AttachPanes(*panes_);
-    archive_ = std::make_unique<ArchiveController>(app_.data().document, app_.data().programFolder, dialogs_, *this,
-                                                   *this);
+    archive_ = std::make_unique<ArchiveController>(app_.logFiles(), app_.data().programFolder, dialogs_, *this);
     report_ = std::make_unique<ReportPrinter>(app_.data().document, *panes_, &app_.data().limits);
     exports_ = std::make_unique<ChartExportCommands>(app_.data().document, *this, &app_.data().limits);
 
     connect(bars_, &CommandBars::commandTriggered, this, &CMainFrame::OnCommand);
-    connect(bars_, &CommandBars::recentFileTriggered, this, [this](const QString& path) { app_.OpenDocumentFile(path); });
+    connect(bars_, &CommandBars::recentFileTriggered, this, [this](const QString& path) { app_.logFiles().Open(path); });
     connect(bars_, &CommandBars::focusCycleRequested, this, &CMainFrame::FocusNextPane);
     connect(bars_, &CommandBars::connectionTextChanged, this, [this](const QString& text) { setPaneText(status::Connection, text); });
     connect(panes_, &PaneManager::paneAttached, this, &CMainFrame::PaneAttached);
@@ -202,7 +202,8 @@ CMainFrame::CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent)
     // The PDF report prints the acknowledgements and signatures the archive keeps.
     exports_->signOff = [this] { return archive_->SignOffFor(app_.data().store); };
     connect(archive_.get(), &ArchiveController::archiveChanged, this, [this] {
-        if (auto* pane = qobject_cast<CArchivePane*>(paneWindow(pane::ArchiveId)); pane && IsPaneOpen(pane::ArchiveId))
+        auto* pane = qobject_cast<CArchivePane*>(panes_->paneWindow(pane::ArchiveId));
+        if (pane && panes_->IsPaneOpen(pane::ArchiveId))
             archive_->Refresh(*pane);
     });
     // A log read from a file is compared with what the archive keeps of it.
@@ -211,13 +212,13 @@ CMainFrame::CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent)
             archive_->CheckOpenFile(app_.data().store);
     });
 
-    DocumentTitleChanged(app_.doc().title());
+    DocumentTitleChanged(app_.logFiles().title());
     RebuildRecentMenu();
 }
 
 CMainFrame::~CMainFrame()
 {
-    app_.doc().SetHost(nullptr);
+    app_.logFiles().SetHost(nullptr);
     // A window closed by the user kept its settings then, and said so when it
     // could not; one destroyed without closing writes Logger.ini here.
     if (!settingsKept_) {
@@ -247,17 +248,9 @@ void CMainFrame::KeepSettings()
 
 void CMainFrame::ShowOnlyPane(pane::Code pane) { panes_->ShowOnlyPane(pane); }
 void CMainFrame::CloseAllPanes() { panes_->CloseAllPanes(); }
-void CMainFrame::RestoreCurrentPane() { panes_->RestoreCurrentPane(); }
-pane::Code CMainFrame::currentPane() const { return panes_->currentPane(); }
-bool CMainFrame::IsPaneOpen(pane::Id paneId) const { return panes_->IsPaneOpen(paneId); }
-QDockWidget* CMainFrame::paneDock(pane::Id paneId) const { return panes_->paneDock(paneId); }
-QWidget* CMainFrame::paneWindow(pane::Id paneId) const { return panes_->paneWindow(paneId); }
-CPropertiesPane* CMainFrame::setupPane() { return panes_->setupPane(); }
 void CMainFrame::FocusNextPane(bool forward) { panes_->FocusNextPane(forward, view_); }
 void CMainFrame::RefreshSummary() { panes_->RefreshSummary(); }
 
-QAction* CMainFrame::action(int id) const { return bars_->action(id); }
-QList<QToolBar*> CMainFrame::toolBars() const { return bars_->toolBars(); }
 void CMainFrame::UpdateCommandUI() { bars_->UpdateCommandUI(); }
 void CMainFrame::RebuildRecentMenu() { bars_->RebuildRecentMenu(app_.recentFiles()); }
 
@@ -276,7 +269,7 @@ CommandState CMainFrame::commandState() const
     return s;
 }
 
-void CMainFrame::PaneAttached(int paneId, QWidget* window)
+void CMainFrame::PaneAttached(pane::Id paneId, QWidget* window)
 {
     if (auto* list = qobject_cast<CFileListPane*>(window); list && paneId == pane::FileListId) {
         list->setMessageSink(link_.get());
@@ -286,7 +279,7 @@ void CMainFrame::PaneAttached(int paneId, QWidget* window)
         connect(list, &CFileListPane::logDeleted, this, [this](const QString& name) {
             archive_->FileDeleted(app_.data().logFilePath(name));
             if (IsOpenLog(name))
-                app_.doc().SetTitle(OpenLogTitle(app_.data().store));
+                app_.logFiles().SetTitle(OpenLogTitle(app_.data().store));
         });
     } else if (auto* summary = qobject_cast<CSummaryPane*>(window); summary && paneId == pane::SummaryId) {
         summary->acknowledgementsOf = [this] { return archive_->AcknowledgementsOf(app_.data().store); };
@@ -313,9 +306,9 @@ void CMainFrame::PaneAttached(int paneId, QWidget* window)
 
 CLoggerView* CMainFrame::CreateView()
 {
-    auto* view = new CLoggerView(app_.data(), this);
+    auto* view = new CLoggerView(app_.data().document, app_.data().limits, this);
     connect(view, &CLoggerView::documentTitleChanged, this,
-            [this](const QString& t) { app_.doc().SetTitle(t); });
+            [this](const QString& t) { app_.logFiles().SetTitle(t); });
     connect(view, &CLoggerView::readoutChanged, this,
             [this](const QString& time, const QString& ch1, const QString& ch2, const QString& ch3) {
                 setPaneText(status::Time, time);
@@ -347,17 +340,17 @@ void CMainFrame::OnCommand(int id)
             exports_->Export(save.kind);
     switch (id) {
     case cmd::New:
-        app_.NewDocument();
+        app_.logFiles().New();
         break;
     case cmd::Open: {
         const QString path = ChooseFile(false);
         if (!path.isEmpty())
-            app_.OpenDocumentFile(path);
+            app_.logFiles().Open(path);
         break;
     }
     case cmd::SaveAs: {
         const QString path = ChooseFile(true);
-        if (!path.isEmpty() && app_.doc().OnSaveDocument(path))
+        if (!path.isEmpty() && app_.logFiles().SaveAs(path))
             app_.AddToRecentFileList(path);
         break;
     }
@@ -380,7 +373,7 @@ void CMainFrame::OnCommand(int id)
         break;
     case cmd::Connect:
         // A new connection empties the chart: an unsaved download is asked about first.
-        if (app_.doc().MayCloseOpenLog())
+        if (app_.logFiles().MayCloseOpenLog())
             link_->Run(LinkController::Command::Connect);
         break;
     case cmd::Disconnect:
@@ -393,7 +386,7 @@ void CMainFrame::OnCommand(int id)
         // A new download takes the place of the open log: an unsaved one is
         // asked about first. Returns once the user has closed the message
         // dialog of the download.
-        if (app_.doc().MayCloseOpenLog())
+        if (app_.logFiles().MayCloseOpenLog())
             link_->Run(LinkController::Command::Download);
         break;
     case cmd::DeleteAll:
@@ -423,7 +416,7 @@ void CMainFrame::OnCommand(int id)
     case cmd::ArchivePane:
         // The archive is read again each time the pane is brought up.
         ShowOnlyPane(pane::Archive);
-        if (auto* archive = qobject_cast<CArchivePane*>(paneWindow(pane::ArchiveId))) {
+        if (auto* archive = qobject_cast<CArchivePane*>(panes_->paneWindow(pane::ArchiveId))) {
             archive_->Refresh(*archive);
             panes_->ShowOnlyPane(pane::Archive);  // wide enough for what it now shows
         }
@@ -491,7 +484,7 @@ void CMainFrame::PreviewReport()
 
 void CMainFrame::ReloadWholeLog()
 {
-    app_.doc().LoadCurrentLog();
+    app_.logFiles().Reload();
 }
 
 QString CMainFrame::ChooseExportPath(const QString& filter)
@@ -521,7 +514,7 @@ QString CMainFrame::SuggestedSaveName() const
 {
     // The file name without the title's marks; none for the new, empty document.
     const LogStore& store = app_.data().store;
-    if (app_.doc().title().trimmed().isEmpty())
+    if (app_.logFiles().title().trimmed().isEmpty())
         return {};
     // The whole records of a damaged file go beside it, not over it.
     if (store.damagedFile)
@@ -632,7 +625,7 @@ void CMainFrame::LimitsChanged()
 {
     app_.data().limits.Reload();
     view_->InvalidateChart();
-    if (auto* list = qobject_cast<CDataListPane*>(paneWindow(pane::DataListId)))
+    if (auto* list = qobject_cast<CDataListPane*>(panes_->paneWindow(pane::DataListId)))
         list->LimitsChanged();
     RefreshSummary();
 }
@@ -745,10 +738,10 @@ void CMainFrame::OpenLogRenamed(const QString& oldName, const QString& newName)
         return;
     // The open log follows its file, so reading it again still works.
     app_.data().document.Rename(newName, app_.data().logFilePath(newName));
-    app_.doc().SetTitle(OpenLogTitle(app_.data().store));
+    app_.logFiles().SetTitle(OpenLogTitle(app_.data().store));
 }
 
-CLoggerDoc::Host::UnsavedAnswer CMainFrame::AskAboutUnsavedLog(const QString& text)
+LogFileCommands::Host::UnsavedAnswer CMainFrame::AskAboutUnsavedLog(const QString& text)
 {
     return dialogs_.AskAboutUnsavedLog(this, text);
 }
@@ -763,28 +756,15 @@ bool CMainFrame::AskYesNo(const QString& text)
     return dialogs_.AskYesNo(this, text, QString::fromLatin1(CLoggerApp::ApplicationTitle));
 }
 
-bool CMainFrame::OpenArchiveSeries(LogStore& series, const QString& title)
-{
-    return app_.doc().OpenArchiveSeries(series, title);
-}
-
-void CMainFrame::OpenLogTitleChanged()
-{
-    app_.doc().SetTitle(OpenLogTitle(app_.data().store));
-}
-
 void CMainFrame::OpenFromFileList(const QString& fileName)
 {
-    CLoggerDoc& doc = app_.doc();
-    if (doc.MayCloseOpenLog())
-        doc.OpenLogFile(app_.data().logFilePath(fileName));
+    app_.logFiles().Open(app_.data().logFilePath(fileName), LogDocument::OpenSource::LogList);
 }
 
 void CMainFrame::RunDateQuery(int fromDate, int toDate)
 {
-    CLoggerDoc& doc = app_.doc();
     // The whole log first, then its range.
-    if (!doc.LoadCurrentLog())
+    if (!app_.logFiles().Reload())
         return;
     if (!app_.data().document.NarrowToDates(fromDate, toDate)) {
         // The store keeps the whole log read above.
@@ -824,7 +804,7 @@ void CMainFrame::closeEvent(QCloseEvent* e)
         return;
     }
     // An unsaved download is not closed without the user's word.
-    if (!app_.doc().MayCloseOpenLog()) {
+    if (!app_.logFiles().MayCloseOpenLog()) {
         e->ignore();
         return;
     }
@@ -847,6 +827,6 @@ void CMainFrame::dropEvent(QDropEvent* e)
     // Each dropped file is opened as the document in turn; the last one stays.
     for (const QUrl& url : e->mimeData()->urls())
         if (url.isLocalFile())
-            app_.OpenDocumentFile(url.toLocalFile());
+            app_.logFiles().Open(url.toLocalFile());
     e->acceptProposedAction();
 }

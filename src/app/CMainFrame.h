@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/ArchiveController.h"
-#include "app/CLoggerDoc.h"
+#include "app/LogFileCommands.h"
 #include "app/ChartExportCommands.h"
 #include "app/CommandRules.h"
 #include "app/ReportPrinter.h"
@@ -40,7 +40,7 @@ class QToolBar;
 // IUserDialogs it was given. The frame is the document's host and lends the
 // exports its dialogs and view; printing and exports run in ReportPrinter and
 // ChartExportCommands.
-class CMainFrame : public QMainWindow, public CLoggerDoc::Host, public IExportHost, public ArchiveController::Host {
+class CMainFrame : public QMainWindow, public LogFileCommands::Host, public IExportHost {
     Q_OBJECT
 public:
     CMainFrame(CLoggerApp& app, IUserDialogs& dialogs, QWidget* parent = nullptr);
@@ -52,33 +52,16 @@ public:
 
     // The parts.
     CommandBars& commandBars() const { return *bars_; }
-    PaneManager& panes() const { return *panes_; }
+    PaneManager& paneManager() const { return *panes_; }
     LinkController& linkController() const { return *link_; }
     ArchiveController& archive() const { return *archive_; }
-    IUserDialogs& dialogs() const { return dialogs_; }
 
     // Panes (PaneManager): 1 File List, 2 Setup, 3 Data List, 4 Query (pane::Code).
     void ShowOnlyPane(pane::Code pane) override;
     void CloseAllPanes() override;
-    void RestoreCurrentPane();
-    pane::Code currentPane() const;
-    bool IsPaneOpen(pane::Id paneId) const;
-    QDockWidget* paneDock(pane::Id paneId) const;
-    QWidget* paneWindow(pane::Id paneId) const;
-    CPropertiesPane* setupPane();
-    // Moves the keyboard focus to the next or previous open pane or the view.
-    void FocusNextPane(bool forward);
 
-    // Commands (CommandBars).
-    QAction* action(int id) const;
-    QList<QToolBar*> toolBars() const;
+    // Runs a command of the menus, toolbars and keys (CommandBars).
     void OnCommand(int id);
-    // Applies every enabling rule and the connection text of the status bar;
-    // runs by itself whenever a state the rules read changes.
-    void UpdateCommandUI();
-    // What the rules read: the link's connected, activeCommand and pause, the
-    // open log's recordCount and the recent-file list.
-    CommandState commandState() const;
     // The recent-file entries of the File menu changed.
     void RebuildRecentMenu();
 
@@ -91,15 +74,9 @@ public:
     // pane gives them less, never drawing one over another.
     static int StatusPaneWidth(int index, const QFontMetrics& metrics);
 
-    // The Summary pane analyses the shown records again (when it exists).
-    void RefreshSummary();
     // The limits of the open log's logger were saved: the chart, the record
     // list's colours and the summary follow them.
     void LimitsChanged();
-    // "Alarm Rules...": edits and saves the limits and rules of the open log's logger.
-    void EditAlarmLimits();
-    // "Compare...": asks for the logs to compare, then shows them.
-    void OpenCompare();
     // Opens a compare window of the request's logs (each logger's own alarm
     // limits unless the request gives some). With nothing left to compare it
     // says why in a message instead and returns nullptr.
@@ -114,10 +91,10 @@ public:
     // Printing and the preview of the analysis report.
     ReportPrinter& reportPrinter() { return *report_; }
 
-    // CLoggerDoc::Host and IExportHost: the message dialog.
+    // LogFileCommands::Host and IExportHost: the message dialog.
     void ShowMessage(const QString& text) override;
 
-    // CLoggerDoc::Host
+    // LogFileCommands::Host
     // Draws the store at once and sets the title.
     void RedrawChartNow() override;
     void RepaintView() override;
@@ -125,10 +102,6 @@ public:
     UnsavedAnswer AskAboutUnsavedLog(const QString& text) override;
     QString ChooseSavePath() override;
     bool AskYesNo(const QString& text) override;
-
-    // ArchiveController::Host
-    bool OpenArchiveSeries(LogStore& series, const QString& title) override;
-    void OpenLogTitleChanged() override;
 
     // IExportHost
     QString ChooseExportPath(const QString& filter) override;
@@ -146,12 +119,26 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Moves the keyboard focus to the next or previous open pane or the view.
+    void FocusNextPane(bool forward);
+    // Applies every enabling rule and the connection text of the status bar;
+    // runs by itself whenever a state the rules read changes.
+    void UpdateCommandUI();
+    // What the rules read: the link's connected, activeCommand and pause, the
+    // open log's recordCount and the recent-file list.
+    CommandState commandState() const;
+    // The Summary pane analyses the shown records again (when it exists).
+    void RefreshSummary();
+    // "Alarm Rules...": edits and saves the limits and rules of the open log's logger.
+    void EditAlarmLimits();
+    // "Compare...": asks for the logs to compare, then shows them.
+    void OpenCompare();
     void CreateStatusBar();
     // The chart read-out (panes 4, 6, 8 and 10) back to its starting texts.
     void ClearReadout();
     CLoggerView* CreateView();
     // Connects the requests of a pane's window made just now.
-    void PaneAttached(int paneId, QWidget* window);
+    void PaneAttached(pane::Id paneId, QWidget* window);
     void OpenFromFileList(const QString& fileName);
     // Whether a file of the Logfiles folder is the open log.
     bool IsOpenLog(const QString& fileName) const;

@@ -9,7 +9,6 @@
 #include "app/LinkTimerSwitch.h"
 #include "app/PaneManager.h"
 #include "app/UserDialogs.h"
-#include "app/AppData.h"
 #include "link/CSerialPort.h"
 #include "link/LinkSession.h"
 #include "link/PortDirectory.h"
@@ -18,9 +17,9 @@
 #include "panes/CPropertiesPane.h"
 
 
-LinkController::LinkController(AppData& data, const QString& demoDevice, double timerScale, QWidget& window,
+LinkController::LinkController(LogDocument& document, const QString& programFolder, const QString& demoDevice, double timerScale, QWidget& window,
                                IUserDialogs& dialogs, CLoggerView& view)
-    : data_(data), window_(window), dialogs_(dialogs), view_(view)
+    : document_(document), programFolder_(programFolder), window_(window), dialogs_(dialogs), view_(view)
 {
     progress_ = new CCommProgressDlg(&window_);
     progress_->hide();
@@ -33,7 +32,7 @@ LinkController::LinkController(AppData& data, const QString& demoDevice, double 
     windowTimers_ = std::make_unique<QtLinkTimers>(timerScale);
     timers_ = std::make_unique<LinkTimerSwitch>(*windowTimers_);
     link_ = std::make_unique<LinkSession>(*serial_, *timers_, *ports_);
-    presenter_ = std::make_unique<LinkPresenter>(*link_, data_.document, data_.programFolder, *this, *this, *this);
+    presenter_ = std::make_unique<LinkPresenter>(*link_, document_, programFolder_, *this, *this, *this);
     presenter_->SetListener(this);
     serial_->SetReceiver(link_.get());
     windowTimers_->SetCallback([this](int id) { link_->OnLinkTimer(id); });
@@ -44,7 +43,7 @@ void LinkController::AttachPanes(PaneManager& panes)
     panes_ = &panes;
     // The setup pane's buttons run the session's exchanges; a pane first
     // made while a logger is connected starts with its buttons enabled.
-    connect(panes_, &PaneManager::paneAttached, this, [this](int id, QWidget* w) {
+    connect(panes_, &PaneManager::paneAttached, this, [this](pane::Id id, QWidget* w) {
         auto* setup = qobject_cast<CPropertiesPane*>(w);
         if (id != pane::SetupId || !setup)
             return;

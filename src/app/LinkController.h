@@ -10,7 +10,7 @@
 
 #include <memory>
 
-struct AppData;
+class LogDocument;
 class CCommProgressDlg;
 class CLoggerView;
 class CSerialPort;
@@ -31,7 +31,8 @@ public:
     // window is the parent of the dialogs and of the progress window.
     // demoDevice, when set, is the one device offered (the demo logger).
     // timerScale runs the link's periods shorter (tests only; 1 is real time).
-    LinkController(AppData& data, const QString& demoDevice, double timerScale, QWidget& window,
+    // A finished download becomes document's open log, saved in programFolder.
+    LinkController(LogDocument& document, const QString& programFolder, const QString& demoDevice, double timerScale, QWidget& window,
                    IUserDialogs& dialogs, CLoggerView& view);
     // The transport stops before the session it hands chunks to goes away.
     ~LinkController() override;
@@ -90,7 +91,8 @@ signals:
     void exchangeEnded(const ExchangeOutcome& outcome);
 
 private:
-    AppData& data_;
+    LogDocument& document_;
+    const QString& programFolder_;
     QWidget& window_;
     IUserDialogs& dialogs_;
     PaneManager* panes_ = nullptr;

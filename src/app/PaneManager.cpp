@@ -1,7 +1,8 @@
 // The docking panes of the main window.
 #include "app/PaneManager.h"
 
-#include "app/AppData.h"
+#include "logdata/LogDocument.h"
+#include "logdata/limits/OpenLogLimits.h"
 #include "app/Commands.h"
 #include "panes/CArchivePane.h"
 #include "panes/CDataListPane.h"
@@ -15,6 +16,7 @@
 #include <QMainWindow>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -34,7 +36,8 @@ constexpr PaneInfo Panes[] = {
     {pane::FileListId, "File List", 256},
 };
 
-int PaneIdOf(int code)
+// The pane a code names; nullopt for a code of no pane.
+std::optional<pane::Id> PaneIdOf(pane::Code code)
 {
     switch (code) {
     case pane::FileList: return pane::FileListId;
@@ -43,14 +46,16 @@ int PaneIdOf(int code)
     case pane::Query: return pane::QueryId;
     case pane::Summary: return pane::SummaryId;
     case pane::Archive: return pane::ArchiveId;
-    default: return 0;
     }
+    return std::nullopt;
 }
 
 }  // namespace
 
-PaneManager::PaneManager(QMainWindow& window, AppData& data, LoggerConfig& config)
-    : QObject(&window), window_(window), data_(data), config_(config)
+PaneManager::PaneManager(QMainWindow& window, const LogDocument& document, const OpenLogLimits& limits,
+                         const QString& programFolder, LoggerConfig& config)
+    : QObject(&window), window_(window), document_(document), limits_(limits), programFolder_(programFolder),
+      config_(config)
 {
     for (const PaneInfo& info : Panes) {
         auto* dock = new QDockWidget(QString::fromLatin1(info.title), &window_);
@@ -58,7 +63,7 @@ PaneManager::PaneManager(QMainWindow& window, AppData& data, LoggerConfig& confi
         dock->setAllowedAreas(Qt::AllDockWidgetAreas);
         window_.addDockWidget(Qt::LeftDockWidgetArea, dock);
         docks_.insert(info.id, dock);
-        const int id = info.id;
+        const pane::Id id = info.id;
         // A pane the user brings back by other means still gets its window.
         connect(dock, &QDockWidget::visibilityChanged, this, [this, id](bool visible) {
             if (visible)
@@ -69,8 +74,7 @@ PaneManager::PaneManager(QMainWindow& window, AppData& data, LoggerConfig& confi
         });
     }
     AttachPaneWindow(pane::FileListId);
-    for (int id : {int(pane::QueryId), int(pane::SetupId), int(pane::DataListId), int(pane::SummaryId),
-                   int(pane::ArchiveId)})
+    for (pane::Id id : {pane::QueryId, pane::SetupId, pane::DataListId, pane::SummaryId, pane::ArchiveId})
         docks_.value(id)->hide();
     window_.resizeDocks({docks_.value(pane::FileListId)}, {256}, Qt::Horizontal);
 }
@@ -92,7 +96,7 @@ bool PaneManager::IsPaneOpen(pane::Id paneId) const
     return d && !d->isHidden();
 }
 
-QWidget* PaneManager::AttachPaneWindow(int paneId)
+QWidget* PaneManager::AttachPaneWindow(pane::Id paneId)
 {
     QDockWidget* dock = docks_.value(paneId);
     if (!dock)
@@ -101,20 +105,21 @@ QWidget* PaneManager::AttachPaneWindow(int paneId)
         return dock->widget();
     QWidget* w = nullptr;
     switch (paneId) {
-    case pane::FileListId: w = new CFileListPane(data_.programFolder, dock); break;
+    case pane::FileListId: w = new CFileListPane(programFolder_, dock); break;
     case pane::DataListId: {
         // It follows the open log from now on; until now it has seen nothing of it.
-        auto* list = new CDataListPane(data_.document, data_.limits, dock);
+        auto* list = new CDataListPane(document_, limits_, dock);
         list->FillRecordList();
         w = list;
         break;
     }
     case pane::SetupId: w = new CPropertiesPane(config_, dock); break;
-    case pane::SummaryId: w = new CSummaryPane(data_.store, data_.limits, dock); break;
-    case pane::QueryId: w = new CDatePickerDlg(data_.store, dock); break;
+    case pane::SummaryId: w = new CSummaryPane(document_.store(), limits_, dock); break;
+    case pane::QueryId: w = new CDatePickerDlg(document_.store(), dock); break;
     case pane::ArchiveId: w = new CArchivePane(dock); break;
-    default: return nullptr;
     }
+    if (!w)
+        return nullptr;
     dock->setWidget(w);
     emit paneAttached(paneId, w);
     return w;
@@ -125,7 +130,7 @@ CPropertiesPane* PaneManager::setupPane()
     return qobject_cast<CPropertiesPane*>(AttachPaneWindow(pane::SetupId));
 }
 
-void PaneManager::ShowPane(int paneId)
+void PaneManager::ShowPane(pane::Id paneId)
 {
     QDockWidget* dock = docks_.value(paneId);
     if (!dock)
@@ -191,11 +196,11 @@ void PaneManager::CloseAllPanes()
 
 void PaneManager::ShowOnlyPane(pane::Code paneCode)
 {
-    const int id = PaneIdOf(paneCode);
+    const std::optional<pane::Id> id = PaneIdOf(paneCode);
     if (!id)
         return;
     CloseAllPanes();
-    ShowPane(id);
+    ShowPane(*id);
     if (paneCode == pane::FileList)
         RefreshFileList();
     else if (paneCode == pane::DataList)
@@ -211,10 +216,10 @@ void PaneManager::ShowOnlyPane(pane::Code paneCode)
 
 void PaneManager::RestoreCurrentPane()
 {
-    const int id = PaneIdOf(currentPane_);
+    const std::optional<pane::Id> id = PaneIdOf(currentPane_);
     if (!id)
         return;
-    ShowPane(id);
+    ShowPane(*id);
     if (currentPane_ == pane::DataList)
         FitDataList();
     else if (currentPane_ == pane::Summary)

@@ -9,7 +9,8 @@
 #include <QHash>
 #include <QObject>
 
-struct AppData;
+class LogDocument;
+class OpenLogLimits;
 struct LoggerConfig;
 class CPropertiesPane;
 class QDockWidget;
@@ -19,8 +20,11 @@ class QWidget;
 class PaneManager : public QObject, public IReportPanes {
     Q_OBJECT
 public:
-    // Makes the docks in window; only the File List pane shows at first.
-    PaneManager(QMainWindow& window, AppData& data, LoggerConfig& config);
+    // Makes the docks in window; only the File List pane shows at first. The
+    // panes show the open log (document) and its limits, read only, the
+    // logs of programFolder and the logger's setup (config).
+    PaneManager(QMainWindow& window, const LogDocument& document, const OpenLogLimits& limits,
+                const QString& programFolder, LoggerConfig& config);
 
     // Panes: 1 File List, 2 Setup, 3 Data List, 4 Query, 5 Summary, 6 Archive (pane::Code).
     void ShowOnlyPane(pane::Code paneCode);
@@ -37,7 +41,7 @@ public:
     QWidget* paneWindow(pane::Id paneId) const;
     // Makes the pane's window the first time it is needed (announced by
     // paneAttached); returns it.
-    QWidget* AttachPaneWindow(int paneId);
+    QWidget* AttachPaneWindow(pane::Id paneId);
     // The setup pane, made when it is first needed.
     CPropertiesPane* setupPane();
 
@@ -52,17 +56,19 @@ public:
 
 signals:
     // A pane's window was just made; the frame connects its requests.
-    void paneAttached(int paneId, QWidget* window);
+    void paneAttached(pane::Id paneId, QWidget* window);
 
 private:
-    void ShowPane(int paneId);
+    void ShowPane(pane::Id paneId);
     // The Data List dock grows to show every column of its table.
     void FitDataList();
     void FitSummary();
     void FitArchive();
 
     QMainWindow& window_;
-    AppData& data_;
+    const LogDocument& document_;
+    const OpenLogLimits& limits_;
+    const QString& programFolder_;
     LoggerConfig& config_;
     QHash<int, QDockWidget*> docks_;
     pane::Code currentPane_ = pane::FileList;

@@ -3,7 +3,7 @@
 // answer them without any window opening.
 #pragma once
 
-#include "app/CLoggerDoc.h"
+#include "app/LogFileCommands.h"
 
 #include <QString>
 
@@ -15,7 +15,7 @@ class QWidget;
 // window the dialog belongs to (may be null).
 class IUserDialogs {
 public:
-    using UnsavedAnswer = CLoggerDoc::Host::UnsavedAnswer;
+    using UnsavedAnswer = LogFileCommands::Host::UnsavedAnswer;
 
     virtual ~IUserDialogs() = default;
 

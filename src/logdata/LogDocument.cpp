@@ -205,7 +205,7 @@ SaveLogResult LogDocument::TakeDownload(LogStore& downloaded, const QString& pro
     return saved;
 }
 
-void LogDocument::OpenArchiveSeries(LogStore& series, const QString& title)
+void LogDocument::Open(LogStore& series, const QString& title)
 {
     store_.TakeOver(series);
     store_.currentLogName = title;

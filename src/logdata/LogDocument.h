@@ -120,7 +120,7 @@ public:
     // names the logger and its days. There is no file: reading the open log
     // again (Original View, a date query) restores the whole series. Announces
     // Opened.
-    void OpenArchiveSeries(LogStore& series, const QString& title);
+    void Open(LogStore& series, const QString& title);
     // Whether the open log's file no longer holds the bytes the archive keeps
     // for it: its title only, nothing is announced.
     void SetChangedSinceArchived(bool changed);

@@ -268,7 +268,7 @@ protected:
         EXPECT_TRUE(opened);
     }
 
-    CSummaryPane* summary() const { return qobject_cast<CSummaryPane*>(frame->paneWindow(pane::SummaryId)); }
+    CSummaryPane* summary() const { return qobject_cast<CSummaryPane*>(frame->paneManager().paneWindow(pane::SummaryId)); }
     QString Shown(const char* group, const char* item) const
     {
         return summary() ? summary()->shownValue(QString::fromLatin1(group), QString::fromLatin1(item)) : QString();
@@ -278,9 +278,9 @@ protected:
 TEST_F(AlarmLimitsWindowTest, DialogRefusesBadEntriesThenSavesTheUsersLimits)
 {
     Start(QString(), true);
-    EXPECT_FALSE(frame->action(cmd::AlarmLimits)->isEnabled()) << "no log, no logger to set limits for";
+    EXPECT_FALSE(frame->commandBars().action(cmd::AlarmLimits)->isEnabled()) << "no log, no logger to set limits for";
     LoadLog(2, 300);  // channel 1 from 10.0 to 13.0, channel 2 from 20.0 to 23.0
-    ASSERT_TRUE(frame->action(cmd::AlarmLimits)->isEnabled());
+    ASSERT_TRUE(frame->commandBars().action(cmd::AlarmLimits)->isEnabled());
 
     EditLimits([&](CAlarmLimitsDlg* d) {
         EXPECT_TRUE(d->lowEdit(1)->text().isEmpty());
@@ -413,7 +413,7 @@ TEST_F(AlarmLimitsWindowTest, RecordListColoursFollowTheLimits)
     }(), true);
     frame->LimitsChanged();
     frame->OnCommand(cmd::DataList);
-    auto* list = qobject_cast<CDataListPane*>(frame->paneWindow(pane::DataListId));
+    auto* list = qobject_cast<CDataListPane*>(frame->paneManager().paneWindow(pane::DataListId));
     ASSERT_NE(list, nullptr);
     RecordTableModel* model = list->model();
     ASSERT_EQ(model->rowCount(), 14);
@@ -441,8 +441,8 @@ TEST_F(AlarmLimitsWindowTest, SummaryFollowsZoomQueryAndLimits)
     LoadLog(2, 300);
     frame->OnCommand(cmd::Summary);
     EXPECT_TRUE(OpenPanes().empty());
-    EXPECT_TRUE(frame->IsPaneOpen(pane::SummaryId));
-    EXPECT_EQ(frame->currentPane(), pane::Summary);
+    EXPECT_TRUE(frame->paneManager().IsPaneOpen(pane::SummaryId));
+    EXPECT_EQ(frame->paneManager().currentPane(), pane::Summary);
     ASSERT_NE(summary(), nullptr);
     EXPECT_EQ(Shown("Log", "Records"), QStringLiteral("300"));
     EXPECT_EQ(Shown("Log", "First record"), QStringLiteral("2011-03-08 14:05:30"));
@@ -455,7 +455,7 @@ TEST_F(AlarmLimitsWindowTest, SummaryFollowsZoomQueryAndLimits)
     ZoomAcrossPlot(100, 300);
     const LogStore& store = app->data().store;
     ASSERT_LT(store.recordCount, 300u);
-    EXPECT_TRUE(frame->IsPaneOpen(pane::SummaryId));
+    EXPECT_TRUE(frame->paneManager().IsPaneOpen(pane::SummaryId));
     EXPECT_EQ(Shown("Log", "Records"), QString::number(store.recordCount));
     EXPECT_EQ(Shown("Log", "First record"),
               CSummaryPane::StampText(QByteArray(store.timestamp(0), TimestampLength)));
@@ -569,13 +569,13 @@ TEST_F(AlarmLimitsWindowTest, SummaryFollowsTheDateQuery)
     }
     app->data().store.currentLogName = name;
     app->data().store.currentLogPath = logPath(name);
-    ASSERT_TRUE(app->doc().LoadCurrentLog());
+    ASSERT_TRUE(app->logFiles().Reload());
     frame->OnCommand(cmd::Summary);
     EXPECT_EQ(Shown("Log", "Records"), QStringLiteral("72"));
     EXPECT_EQ(Shown("Log", "Duration"), QStringLiteral("17 d 18:00:00"));
 
     frame->OnCommand(cmd::Query);
-    auto* query = qobject_cast<CDatePickerDlg*>(frame->paneWindow(pane::QueryId));
+    auto* query = qobject_cast<CDatePickerDlg*>(frame->paneManager().paneWindow(pane::QueryId));
     ASSERT_NE(query, nullptr);
     emit query->queryRequested(20110310, 20110310);
     EXPECT_EQ(Shown("Log", "Records"), QStringLiteral("4"));
@@ -624,7 +624,7 @@ protected:
 
     void Connect()
     {
-        frame->action(cmd::Connect)->trigger();
+        frame->commandBars().action(cmd::Connect)->trigger();
         ASSERT_TRUE(WaitUntil([this] { return frame->linkController().link().connected(); }));
     }
 
@@ -657,7 +657,7 @@ TEST_F(ConnectLimitsTest, ThresholdsReplaceEarlierThresholdsButNotTheUsersLimits
     Connect();
     EXPECT_EQ(LoadLimits(LoggerId).channel[0].high, 30.0);
     EXPECT_EQ(LoadLimits(LoggerId).rules, earlier.rules) << "the thresholds replace the limits, not the rules";
-    frame->action(cmd::Disconnect)->trigger();
+    frame->commandBars().action(cmd::Disconnect)->trigger();
     ASSERT_TRUE(WaitUntil([this] { return !frame->linkController().link().pausing(); }));
 
     LogLimits chosen;
@@ -679,15 +679,15 @@ TEST_F(ConnectLimitsTest, SummaryShownAgainAfterConnectingShowsTheEmptiedLog)
     QCoreApplication::processEvents();
     const QString sample = home.path() + QStringLiteral("/Logfiles/ROOM_20110308_1435.logu");
     ASSERT_TRUE(apptest::WriteSampleLog(sample, 2, 40));
-    ASSERT_TRUE(app->OpenDocumentFile(sample));
+    ASSERT_TRUE(app->logFiles().Open(sample));
     frame->OnCommand(cmd::Summary);
-    auto* summary = qobject_cast<CSummaryPane*>(frame->paneWindow(pane::SummaryId));
+    auto* summary = qobject_cast<CSummaryPane*>(frame->paneManager().paneWindow(pane::SummaryId));
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(summary->summary().recordCount, 40u);
     Connect();
-    EXPECT_FALSE(frame->IsPaneOpen(pane::SummaryId));
+    EXPECT_FALSE(frame->paneManager().IsPaneOpen(pane::SummaryId));
     // Brought back by the window's own pane menu, not by a command.
-    frame->paneDock(pane::SummaryId)->show();
+    frame->paneManager().paneDock(pane::SummaryId)->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(summary->summary().recordCount, 0u);
     ASSERT_EQ(summary->tree()->topLevelItemCount(), 1);

@@ -7,7 +7,9 @@
 #include "app/CLoggerApp.h"
 #include "app/CLoggerView.h"
 #include "app/CMainFrame.h"
+#include "app/CommandBars.h"
 #include "app/LinkController.h"
+#include "app/PaneManager.h"
 #include "app/UserDialogs.h"
 #include "logdata/LogFile.h"
 #include "logdata/LogFolder.h"
@@ -93,7 +95,7 @@ inline std::vector<int> OpenPanes(const CMainFrame& frame)
 {
     std::vector<int> open;
     for (pane::Id id : {pane::QueryId, pane::DataListId, pane::SetupId, pane::FileListId})
-        if (frame.IsPaneOpen(id))
+        if (frame.paneManager().IsPaneOpen(id))
             open.push_back(id);
     return open;
 }
@@ -239,7 +241,7 @@ protected:
         ASSERT_TRUE(WriteSampleLog(logPath(name), channels, n));
         app->data().store.currentLogName = name;
         app->data().store.currentLogPath = logPath(name);
-        ASSERT_TRUE(app->doc().LoadCurrentLog());
+        ASSERT_TRUE(app->logFiles().Reload());
     }
 
     // Runs an export command with the path the save dialog would return; the

@@ -72,7 +72,7 @@ protected:
     {
         frame->OnCommand(cmd::ArchivePane);
         QCoreApplication::processEvents();
-        return qobject_cast<CArchivePane*>(frame->paneWindow(pane::ArchiveId));
+        return qobject_cast<CArchivePane*>(frame->paneManager().paneWindow(pane::ArchiveId));
     }
 };
 
@@ -174,7 +174,7 @@ TEST_F(ArchiveWindowTest, ThePaneListsTheLoggersAndOpensASeriesAsTheOpenLog)
     Start();
     CArchivePane* pane = ShowArchivePane();
     ASSERT_NE(pane, nullptr);
-    EXPECT_TRUE(frame->IsPaneOpen(pane::ArchiveId));
+    EXPECT_TRUE(frame->paneManager().IsPaneOpen(pane::ArchiveId));
     ASSERT_EQ(pane->shownRows(), 3);
     const QAbstractItemModel* model = pane->table()->model();
     const auto cell = [&](int row, int column) { return model->index(row, column).data().toString(); };
@@ -204,20 +204,20 @@ TEST_F(ArchiveWindowTest, ThePaneListsTheLoggersAndOpensASeriesAsTheOpenLog)
     const LogStore& store = app->data().store;
     ASSERT_EQ(store.recordCount, 2u * 1440);
     EXPECT_EQ(QByteArray(store.timestamp(0), 14), QByteArray("20240302000000"));
-    EXPECT_EQ(app->doc().title(), QStringLiteral("CR-07 (CR07000001) from the archive, 2024-03-02 to 2024-03-03"));
-    EXPECT_TRUE(frame->windowTitle().startsWith(app->doc().title()));
-    EXPECT_FALSE(frame->IsPaneOpen(pane::ArchiveId));
+    EXPECT_EQ(app->logFiles().title(), QStringLiteral("CR-07 (CR07000001) from the archive, 2024-03-02 to 2024-03-03"));
+    EXPECT_TRUE(frame->windowTitle().startsWith(app->logFiles().title()));
+    EXPECT_FALSE(frame->paneManager().IsPaneOpen(pane::ArchiveId));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 
     // A date query (which reads the open log again first) and Original View
     // work on the series as on a file.
-    ASSERT_TRUE(app->doc().LoadCurrentLog());
+    ASSERT_TRUE(app->logFiles().Reload());
     EXPECT_EQ(store.recordCount, 2u * 1440);
     ASSERT_TRUE(app->data().document.NarrowToDates(20240303, 20240303));
     EXPECT_EQ(store.recordCount, 1440u);
     frame->OnCommand(cmd::OriginalView);
     EXPECT_EQ(store.recordCount, 2u * 1440);
-    EXPECT_EQ(app->doc().title(), QStringLiteral("CR-07 (CR07000001) from the archive, 2024-03-02 to 2024-03-03"));
+    EXPECT_EQ(app->logFiles().title(), QStringLiteral("CR-07 (CR07000001) from the archive, 2024-03-02 to 2024-03-03"));
 }
 
 // Several loggers selected in the pane, by its button or its context menu,
@@ -345,8 +345,8 @@ TEST_F(ArchiveWindowTest, ARangeOfMoreRecordsThanALogHoldsAsksForTheNewestOrANar
     frame->archive().OpenSeries("BIG0000001", 0, 99999999999999);
     ASSERT_EQ(store.recordCount, LogCapacity);
     EXPECT_EQ(QByteArray(store.timestamp(0), 14), QByteArray("20230101001000"));
-    EXPECT_EQ(app->doc().title().left(40), QStringLiteral("BIG (BIG0000001) from the archive, 2023-"));
-    EXPECT_TRUE(app->doc().title().startsWith(QStringLiteral("BIG (BIG0000001) from the archive, 2023-01-01 to ")));
+    EXPECT_EQ(app->logFiles().title().left(40), QStringLiteral("BIG (BIG0000001) from the archive, 2023-"));
+    EXPECT_TRUE(app->logFiles().title().startsWith(QStringLiteral("BIG (BIG0000001) from the archive, 2023-01-01 to ")));
 }
 
 TEST_F(ArchiveWindowTest, AFileChangedSinceItWasArchivedSaysSoInItsTitle)
@@ -366,12 +366,12 @@ TEST_F(ArchiveWindowTest, AFileChangedSinceItWasArchivedSaysSoInItsTitle)
     ASSERT_TRUE(apptest::WriteBytes(changed, bytes));
 
     Start();
-    ASSERT_TRUE(app->OpenDocumentFile(changed));
-    EXPECT_EQ(app->doc().title(), QStringLiteral("CR-07_20240302_0159.logu (changed since it was archived)"));
-    ASSERT_TRUE(app->OpenDocumentFile(sound));
-    EXPECT_EQ(app->doc().title(), QStringLiteral("CR-07_20240301_0159.logu"));
+    ASSERT_TRUE(app->logFiles().Open(changed));
+    EXPECT_EQ(app->logFiles().title(), QStringLiteral("CR-07_20240302_0159.logu (changed since it was archived)"));
+    ASSERT_TRUE(app->logFiles().Open(sound));
+    EXPECT_EQ(app->logFiles().title(), QStringLiteral("CR-07_20240301_0159.logu"));
     // From the file list too.
-    ASSERT_TRUE(app->doc().OpenLogFile(changed));
+    ASSERT_TRUE(app->logFiles().Open(changed, LogDocument::OpenSource::LogList));
     EXPECT_TRUE(frame->windowTitle().startsWith(QStringLiteral("CR-07_20240302_0159.logu (changed since it was archived)")));
 }
 

@@ -63,7 +63,7 @@ TEST_F(CompareWindowTest, CompareCommandOpensTheWindowOfTheTickedLogs)
 {
     Start();
     WriteLogs();
-    ASSERT_TRUE(frame->action(cmd::Compare)->isEnabled());
+    ASSERT_TRUE(frame->commandBars().action(cmd::Compare)->isEnabled());
     guitest::WhenOpen<CCompareDlg>([&](CCompareDlg* dialog) {
         EXPECT_EQ(dialog->fileList()->count(), 4);
         EXPECT_TRUE(dialog->Tick(QStringLiteral("POS-A_20240311_1059.logu")));

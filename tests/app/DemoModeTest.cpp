@@ -214,9 +214,9 @@ TEST_F(DemoModeTest, DemoLoggerIsConnectedReadAndStoppedAtExit)
     EXPECT_EQ(frame->linkController().portDirectory().Devices().value(0), demo->device());
 
     // Connect goes straight to it, with no choice to make.
-    frame->action(cmd::Connect)->trigger();
+    frame->commandBars().action(cmd::Connect)->trigger();
     ASSERT_TRUE(WaitUntil([this] { return frame->linkController().link().connected(); })) << messages.join(QStringLiteral(" | ")).toStdString();
-    CPropertiesPane* setup = frame->setupPane();
+    CPropertiesPane* setup = frame->paneManager().setupPane();
     setup->readButton()->click();
     ASSERT_TRUE(WaitUntil([&] { return !setup->grid()->value(CPropertiesPane::NameItem).isEmpty(); }));
     EXPECT_EQ(setup->grid()->value(CPropertiesPane::NameItem), QStringLiteral("DEMO"));
@@ -248,7 +248,7 @@ TEST_F(DemoModeTest, DemoThatCannotStartIsToldAndTheProgramStartsNormally)
     EXPECT_TRUE(messages.first().endsWith(QStringLiteral("Tessaview U starts without it.")));
     // Started normally: the File List alone, Connect ready.
     EXPECT_EQ(OpenPanes(), std::vector<int>{pane::FileListId});
-    EXPECT_TRUE(frame->action(cmd::Connect)->isEnabled());
+    EXPECT_TRUE(frame->commandBars().action(cmd::Connect)->isEnabled());
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST_F(LoggerAppTest, StartWithoutFileShowsAnEmptyDocument)
     EXPECT_EQ(app->data().store.recordCount, 0u);
     // The main window did not exist when the empty document was made: only File List.
     EXPECT_EQ(OpenPanes(), std::vector<int>{pane::FileListId});
-    EXPECT_EQ(frame->currentPane(), pane::FileList);
+    EXPECT_EQ(frame->paneManager().currentPane(), pane::FileList);
     EXPECT_EQ(RecentMenuTexts(), QStringList{QStringLiteral("File List")});
 }
 
@@ -180,7 +180,7 @@ TEST_F(LoggerAppTest, OpenCommandLoadsAndRemembersTheFile)
     EXPECT_EQ(app->data().store.recordCount, 25u);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("LAB_20110308_1435.logu - Tessaview U"));
     EXPECT_EQ(RecentMenuTexts(), QStringList{QStringLiteral("&1 LAB_20110308_1435.logu")});
-    EXPECT_TRUE(frame->action(cmd::DataList)->isEnabled());
+    EXPECT_TRUE(frame->commandBars().action(cmd::DataList)->isEnabled());
 
     // Cancelling the dialog changes nothing.
     openChoice.clear();
@@ -213,7 +213,7 @@ TEST_F(LoggerAppTest, RecentListHoldsEightAndDropsWhatCannotBeOpened)
     EXPECT_EQ(recent.count(recent[0]), 1);
     EXPECT_EQ(RecentMenuTexts().size(), 8);
     // None of them exists: opening one reports it and takes it off the list.
-    EXPECT_FALSE(app->OpenDocumentFile(recent[0]));
+    EXPECT_FALSE(app->logFiles().Open(recent[0]));
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(app->recentFiles().size(), 7);
 }
@@ -243,7 +243,7 @@ TEST_F(LoggerAppTest, OriginalViewReadsTheOpenLogAgain)
     frame->OnCommand(cmd::OriginalView);
     EXPECT_EQ(app->data().store.recordCount, 40u);
     EXPECT_TRUE(OpenPanes().empty());
-    EXPECT_EQ(frame->currentPane(), pane::DataList);
+    EXPECT_EQ(frame->paneManager().currentPane(), pane::DataList);
 }
 
 TEST_F(LoggerAppTest, DroppedFilesAreOpened)

@@ -100,13 +100,13 @@ protected:
     // Disconnect, and the second the port is given before the link is free again.
     void Disconnect()
     {
-        frame->action(cmd::Disconnect)->trigger();
+        frame->commandBars().action(cmd::Disconnect)->trigger();
         ASSERT_TRUE(WaitUntil([this] { return !frame->linkController().link().pausing(); })) << Texts();
     }
 
     void Connect()
     {
-        frame->action(cmd::Connect)->trigger();
+        frame->commandBars().action(cmd::Connect)->trigger();
         ASSERT_TRUE(WaitUntil([this] { return frame->linkController().link().connected(); })) << Texts();
         // Where the system has serial ports of its own, the user was asked to
         // choose (and took the first, the simulator); nothing else was shown.
@@ -127,10 +127,10 @@ protected:
         return WaitUntil([&] { return Requests(letter) >= count; }) && Requests(letter) == count;
     }
 
-    CPropertiesPane& setup() { return *frame->setupPane(); }
+    CPropertiesPane& setup() { return *frame->paneManager().setupPane(); }
     PropertyGrid& grid() { return *setup().grid(); }
     LoggerConfig& config() { return frame->linkController().link().config(); }
-    bool Enabled(int id) const { return frame->action(id)->isEnabled(); }
+    bool Enabled(int id) const { return frame->commandBars().action(id)->isEnabled(); }
     bool ProgressShown() const { return frame->linkController().progressWindow()->isVisible(); }
     std::string Texts() const { return answerer->texts().join(QStringLiteral(" | ")).toStdString(); }
 
@@ -171,12 +171,12 @@ TEST_F(LoggerCommandsTest, ConnectBringsTheSetupPaneAndEmptiesTheShownLog)
     StartProgram();
     const QString sample = home.path() + QStringLiteral("/Logfiles/ROOM_20110308_1435.logu");
     ASSERT_TRUE(apptest::WriteSampleLog(sample, 2, 40));
-    ASSERT_TRUE(app->OpenDocumentFile(sample));
+    ASSERT_TRUE(app->logFiles().Open(sample));
     ASSERT_TRUE(Enabled(cmd::DataList));
 
     Connect();
     EXPECT_EQ(OpenPanes(), std::vector<int>{pane::SetupId});
-    EXPECT_EQ(frame->currentPane(), pane::Setup);
+    EXPECT_EQ(frame->paneManager().currentPane(), pane::Setup);
     EXPECT_EQ(frame->paneText(status::Connection), QStringLiteral("Connected"));
     EXPECT_EQ(app->data().store.recordCount, 0u) << "the log shown so far counts as empty";
     EXPECT_FALSE(ProgressShown());
@@ -216,7 +216,7 @@ TEST_F(LoggerCommandsTest, SeveralDevicesAskWhichOne)
 
     // Cancel ends the command; the list started on the first device.
     answerer->decide = [](const SeenWindow& s) { return s.kind != SeenWindow::PortChoice; };
-    frame->action(cmd::Connect)->trigger();
+    frame->commandBars().action(cmd::Connect)->trigger();
     ASSERT_EQ(answerer->seen().size(), 1u);
     EXPECT_EQ(answerer->seen().front().kind, SeenWindow::PortChoice);
     EXPECT_EQ(answerer->seen().front().title, QStringLiteral("Select a port manually"));
@@ -227,7 +227,7 @@ TEST_F(LoggerCommandsTest, SeveralDevicesAskWhichOne)
     // A device that cannot be opened.
     answerer->decide = nullptr;
     answerer->Clear();
-    frame->action(cmd::Connect)->trigger();
+    frame->commandBars().action(cmd::Connect)->trigger();
     EXPECT_EQ(answerer->texts(), QStringList{QStringLiteral("Failed to connect to the logger..")});
     EXPECT_FALSE(frame->linkController().link().connected());
     EXPECT_FALSE(ProgressShown());
@@ -235,7 +235,7 @@ TEST_F(LoggerCommandsTest, SeveralDevicesAskWhichOne)
     // The logger.
     answerer->portIndex = 1;
     answerer->Clear();
-    frame->action(cmd::Connect)->trigger();
+    frame->commandBars().action(cmd::Connect)->trigger();
     ASSERT_TRUE(WaitUntil([this] { return frame->linkController().link().connected(); })) << Texts();
     EXPECT_EQ(frame->linkController().link().portNumber(), 2);
     EXPECT_TRUE(answerer->texts().isEmpty()) << Texts();
@@ -247,7 +247,7 @@ TEST_F(LoggerCommandsTest, LoggerCommandsWaitWhileDisconnecting)
     StartProgram();
     Connect();
     // The Disconnect returns at once; its pause runs on in the event loop.
-    frame->action(cmd::Disconnect)->trigger();
+    frame->commandBars().action(cmd::Disconnect)->trigger();
     ASSERT_TRUE(frame->linkController().link().pausing());
     EXPECT_TRUE(frame->linkController().link().connected()) << "still in the Disconnect";
     for (int id : {cmd::Connect, cmd::Disconnect, cmd::Setup, cmd::Download, cmd::DeleteAll})
@@ -394,7 +394,7 @@ TEST_F(LoggerCommandsTest, GridEditsAreWrittenAndReadBack)
     EXPECT_EQ(grid().value(P::SerialItem), QStringLiteral("LAB0000042"));
 
     // The pane's children follow its size in the dock.
-    QDockWidget* dock = frame->paneDock(pane::SetupId);
+    QDockWidget* dock = frame->paneManager().paneDock(pane::SetupId);
     for (int width : {180, 300}) {
         frame->resizeDocks({dock}, {width}, Qt::Horizontal);
         ASSERT_TRUE(WaitUntil([&] { return std::abs(setup().width() - width) < 40; })) << setup().width();
@@ -436,7 +436,7 @@ TEST_F(LoggerCommandsTest, DownloadSavesListsAndDrawsTheLog)
         EXPECT_TRUE(Enabled(cmd::Download));
         looked = true;
     };
-    frame->action(cmd::Download)->trigger();
+    frame->commandBars().action(cmd::Download)->trigger();
     // The command returns once the user has closed its dialog.
     ASSERT_EQ(answerer->seen().size(), 1u) << Texts();
     const SeenWindow& dialog = answerer->seen().front();
@@ -467,7 +467,7 @@ TEST_F(LoggerCommandsTest, DownloadSavesListsAndDrawsTheLog)
 
     // The file list is in front with the new log in it; the chart is drawn.
     EXPECT_EQ(OpenPanes(), std::vector<int>{pane::FileListId});
-    auto* list = qobject_cast<CFileListPane*>(frame->paneWindow(pane::FileListId));
+    auto* list = qobject_cast<CFileListPane*>(frame->paneManager().paneWindow(pane::FileListId));
     ASSERT_NE(list, nullptr);
     EXPECT_FALSE(list->tree()->findItems(saved.first(), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
     EXPECT_GT(frame->view()->chartDrawCount(), drawnBefore);
@@ -491,7 +491,7 @@ TEST_F(LoggerCommandsTest, DownloadIntoAFullLogFolderStaysOpenUnsavedAndSaysWhy)
     // Room for all but the last of the 7846 bytes of 300 two-channel records.
     ASSERT_TRUE(disk.LeaveFree(testsupport::DiskPage));
 
-    frame->action(cmd::Download)->trigger();
+    frame->commandBars().action(cmd::Download)->trigger();
     ASSERT_EQ(answerer->seen().size(), 1u) << Texts();
     LogStore& store = app->data().store;
     ASSERT_EQ(store.recordCount, 300u);
@@ -509,7 +509,7 @@ TEST_F(LoggerCommandsTest, DownloadIntoAFullLogFolderStaysOpenUnsavedAndSaysWhy)
     // Saved elsewhere, it is whole.
     const QString elsewhere = home.filePath(QStringLiteral("kept.logu"));
     dialogs.choose = [&elsewhere](bool save) { return save ? elsewhere : QString(); };
-    frame->action(cmd::SaveAs)->trigger();
+    frame->commandBars().action(cmd::SaveAs)->trigger();
     auto reread = std::make_unique<LogStore>();
     ASSERT_TRUE(ReadLogFile(elsewhere, *reread).ok());
     EXPECT_EQ(reread->recordCount, 300u);
@@ -525,13 +525,13 @@ TEST_F(LoggerCommandsTest, FailedSaveKeepsTheDownloadOpenUntilSavedOrDiscarded)
     // A log opened before, whose file must never come back in the download's place.
     const QString previous = home.path() + QStringLiteral("/Logfiles/OLD_20110308_1500.logu");
     ASSERT_TRUE(apptest::WriteSampleLog(previous, 1, 7, "OLD"));
-    ASSERT_TRUE(app->OpenDocumentFile(previous));
+    ASSERT_TRUE(app->logFiles().Open(previous));
     // A file where the Logfiles folder should be: the download cannot be saved.
     ASSERT_TRUE(QFile::rename(home.path() + QStringLiteral("/Logfiles"), home.path() + QStringLiteral("/kept")));
     ASSERT_TRUE(apptest::WriteBytes(home.path() + QStringLiteral("/Logfiles"), "not a folder"));
     Connect();
 
-    frame->action(cmd::Download)->trigger();
+    frame->commandBars().action(cmd::Download)->trigger();
     ASSERT_EQ(answerer->seen().size(), 1u) << Texts();
     EXPECT_TRUE(answerer->seen().front().text.contains(QStringLiteral("But the data cannot be saved into"))) << Texts();
     LogStore& store = app->data().store;
@@ -548,7 +548,7 @@ TEST_F(LoggerCommandsTest, FailedSaveKeepsTheDownloadOpenUntilSavedOrDiscarded)
     };
     // Original View(100%) after a zoom.
     store.NarrowRecords(10, 20);
-    frame->action(cmd::OriginalView)->trigger();
+    frame->commandBars().action(cmd::OriginalView)->trigger();
     expectWholeDownload("Original View");
     // A right click in the plot after a zoom.
     store.NarrowRecords(10, 20);
@@ -560,7 +560,7 @@ TEST_F(LoggerCommandsTest, FailedSaveKeepsTheDownloadOpenUntilSavedOrDiscarded)
     expectWholeDownload("right click");
     // A date query starts from the whole download too.
     frame->ShowOnlyPane(pane::Query);
-    auto* query = frame->paneWindow(pane::QueryId);
+    auto* query = frame->paneManager().paneWindow(pane::QueryId);
     ASSERT_NE(query, nullptr);
     const int32_t firstDay = std::atoi(std::string(store.timestamp(0), 8).c_str());
     QMetaObject::invokeMethod(query, "queryRequested", Q_ARG(int32_t, firstDay), Q_ARG(int32_t, firstDay));
@@ -580,7 +580,7 @@ TEST_F(LoggerCommandsTest, FailedSaveKeepsTheDownloadOpenUntilSavedOrDiscarded)
     EXPECT_TRUE(store.unsaved());
     // Opening another log asks the same, and staying keeps the download.
     answerer->Clear();
-    EXPECT_FALSE(app->OpenDocumentFile(previous));
+    EXPECT_FALSE(app->logFiles().Open(previous));
     ASSERT_EQ(answerer->seen().size(), 1u) << Texts();
     EXPECT_TRUE(answerer->seen().front().text.startsWith(QStringLiteral("The downloaded log "))) << Texts();
     EXPECT_TRUE(store.unsaved());
@@ -591,7 +591,7 @@ TEST_F(LoggerCommandsTest, FailedSaveKeepsTheDownloadOpenUntilSavedOrDiscarded)
     for (int command : {cmd::Download, cmd::Disconnect, cmd::Connect}) {
         answerer->Clear();
         ASSERT_TRUE(Enabled(command)) << command;
-        frame->action(command)->trigger();
+        frame->commandBars().action(command)->trigger();
         if (command == cmd::Disconnect) {
             ASSERT_TRUE(WaitUntil([this] { return !frame->linkController().link().pausing(); }));
             EXPECT_FALSE(frame->linkController().link().connected());
@@ -608,7 +608,7 @@ TEST_F(LoggerCommandsTest, FailedSaveKeepsTheDownloadOpenUntilSavedOrDiscarded)
 
     // Save As saves the whole download, however narrowed the store is.
     saveChoice = home.path() + QStringLiteral("/kept/saved.logu");
-    frame->action(cmd::SaveAs)->trigger();
+    frame->commandBars().action(cmd::SaveAs)->trigger();
     auto reread = std::make_unique<LogStore>();
     ASSERT_TRUE(ReadLogFile(saveChoice, *reread).ok());
     EXPECT_EQ(reread->recordCount, 300u);
@@ -627,7 +627,7 @@ TEST_F(LoggerCommandsTest, EraseAsksFirstAndEmptiesTheLogger)
     Connect();
 
     answerer->decide = [](const SeenWindow&) { return false; };
-    frame->action(cmd::DeleteAll)->trigger();
+    frame->commandBars().action(cmd::DeleteAll)->trigger();
     ASSERT_EQ(answerer->seen().size(), 1u) << Texts();
     EXPECT_EQ(answerer->seen().front().kind, SeenWindow::Box);
     EXPECT_EQ(answerer->seen().front().title, QStringLiteral("Confirm"));
@@ -636,7 +636,7 @@ TEST_F(LoggerCommandsTest, EraseAsksFirstAndEmptiesTheLogger)
 
     answerer->decide = nullptr;
     answerer->Clear();
-    frame->action(cmd::DeleteAll)->trigger();
+    frame->commandBars().action(cmd::DeleteAll)->trigger();
     EXPECT_EQ(frame->linkController().link().activeCommand(), LinkSession::Erasing);
     EXPECT_FALSE(ProgressShown()) << "the erase shows no progress window";
     ASSERT_TRUE(answerer->WaitForText(QStringLiteral("Successfully to delete all the logs from the logger.")))
@@ -649,7 +649,7 @@ TEST_F(LoggerCommandsTest, EraseAsksFirstAndEmptiesTheLogger)
     answerer->Clear();
     const QDir logs(home.path() + QStringLiteral("/Logfiles"));
     const QStringList before = logs.entryList(QDir::Files);
-    frame->action(cmd::Download)->trigger();
+    frame->commandBars().action(cmd::Download)->trigger();
     ASSERT_EQ(answerer->seen().size(), 1u) << Texts();
     EXPECT_EQ(answerer->seen().front().text, QStringLiteral("No logs were found in the logger."));
     EXPECT_EQ(app->data().store.recordCount, 0u);
@@ -662,14 +662,14 @@ TEST_F(LoggerCommandsTest, EraseQuestionNamesTheFileADownloadWasSavedIn)
     StartLogger();
     StartProgram();
     Connect();
-    frame->action(cmd::Download)->trigger();
+    frame->commandBars().action(cmd::Download)->trigger();
     const LogStore& store = app->data().store;
     ASSERT_EQ(store.recordCount, 300u) << Texts();
     ASSERT_TRUE(QFile::exists(store.currentLogPath));
 
     answerer->Clear();
     answerer->decide = [](const SeenWindow&) { return false; };
-    frame->action(cmd::DeleteAll)->trigger();
+    frame->commandBars().action(cmd::DeleteAll)->trigger();
     ASSERT_EQ(answerer->seen().size(), 1u) << Texts();
     EXPECT_EQ(answerer->seen().front().text,
               QStringLiteral("Are you sure to delete all the logs?\nLAB0000042 LAB FRIDGE: its 300 records were saved in %1.")
@@ -681,7 +681,7 @@ TEST_F(LoggerCommandsTest, PulledCableEndsTheConnection)
 {
     StartLogger({QStringLiteral("--fault"), QStringLiteral("hangup-after-identify")});
     StartProgram();
-    frame->action(cmd::Connect)->trigger();
+    frame->commandBars().action(cmd::Connect)->trigger();
     ASSERT_TRUE(answerer->WaitForText(UnpluggedText)) << Texts();
     EXPECT_EQ(answerer->texts(), QStringList{UnpluggedText});
     EXPECT_EQ(OpenPanes(), std::vector<int>{pane::SetupId}) << "it was connected";
@@ -709,7 +709,7 @@ TEST_F(LoggerCommandsTest, PulledCableDuringADownloadKeepsWhatArrived)
             logger.Stop();
         }
     };
-    frame->action(cmd::Download)->trigger();
+    frame->commandBars().action(cmd::Download)->trigger();
     ASSERT_TRUE(pulled);
     ASSERT_EQ(answerer->seen().size(), 1u) << Texts();
     const QString result = answerer->seen().front().text;
@@ -770,7 +770,7 @@ protected:
 TEST_F(SilentLoggerTest, ConnectGivesUpAfterElevenIdentifyRequests)
 {
     StartSilent("Q");
-    frame->action(cmd::Connect)->trigger();
+    frame->commandBars().action(cmd::Connect)->trigger();
     EXPECT_EQ(timers.Period(LinkSession::IdentifyTimer), 2000);
     EXPECT_EQ(frame->linkController().progressWindow()->text(),
               QStringLiteral("Connecting to the logger, and the USB port is 1. Please wait..."));
@@ -790,7 +790,7 @@ TEST_F(SilentLoggerTest, CommandsFollowThePauseEndingOnItsTimer)
 {
     StartSilent("S");
     Connect();
-    frame->action(cmd::Disconnect)->trigger();
+    frame->commandBars().action(cmd::Disconnect)->trigger();
     ASSERT_TRUE(frame->linkController().link().pausing());
     EXPECT_EQ(timers.Period(LinkSession::DisconnectPauseTimer), LinkSession::DisconnectPauseMs);
     for (int id : {cmd::Connect, cmd::Disconnect, cmd::Setup, cmd::Download, cmd::DeleteAll})
@@ -834,7 +834,7 @@ TEST_F(SilentLoggerTest, ExchangesTimeOutWithTheirMessages)
     // Erase: Download and Setup wait for an answer that never comes, also
     // after the time-out, until another command.
     answerer->Clear();
-    frame->action(cmd::DeleteAll)->trigger();
+    frame->commandBars().action(cmd::DeleteAll)->trigger();
     EXPECT_EQ(timers.Period(LinkSession::EraseTimer), 5000);
     EXPECT_FALSE(Enabled(cmd::Download));
     EXPECT_FALSE(Enabled(cmd::Setup));

@@ -113,8 +113,8 @@ TEST_F(StartFolderTest, PerUserSettingsOnAFullDiskAreToldOnce)
     const QString log = logPath(QStringLiteral("ROOM_20110308_1435.logu"));
     ASSERT_TRUE(apptest::WriteSampleLog(log, 2, 20));
     ASSERT_TRUE(disk.LeaveFree(0));
-    ASSERT_TRUE(app->OpenDocumentFile(log));
-    ASSERT_TRUE(app->OpenDocumentFile(log));
+    ASSERT_TRUE(app->logFiles().Open(log));
+    ASSERT_TRUE(app->logFiles().Open(log));
     const QString file = QSettings(QString::fromLatin1(CLoggerApp::SettingsOrganization),
                                    QString::fromLatin1(CLoggerApp::ApplicationTitle))
                              .fileName();

@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         data = std::make_unique<AppData>();
-        view = std::make_unique<CLoggerView>(*data);
+        view = std::make_unique<CLoggerView>(data->document, data->limits);
         view->resize(800, 600);
     }
 

@@ -58,7 +58,7 @@ protected:
         }
         app->data().store.currentLogName = name;
         app->data().store.currentLogPath = logPath(name);
-        ASSERT_TRUE(app->doc().LoadCurrentLog());
+        ASSERT_TRUE(app->logFiles().Reload());
     }
 
     // Opens a sample log the way the file list does.
@@ -68,12 +68,12 @@ protected:
         ASSERT_TRUE(WriteSampleLog(logPath(name), channels, n));
         app->data().store.currentLogName = name;
         app->data().store.currentLogPath = logPath(name);
-        ASSERT_TRUE(app->doc().LoadCurrentLog());
+        ASSERT_TRUE(app->logFiles().Reload());
     }
 
     int DataListRows() const
     {
-        auto* list = qobject_cast<CDataListPane*>(frame->paneWindow(pane::DataListId));
+        auto* list = qobject_cast<CDataListPane*>(frame->paneManager().paneWindow(pane::DataListId));
         return list ? list->model()->rowCount() : -1;
     }
 };
@@ -112,7 +112,7 @@ TEST_F(MainFrameTest, MenusInOrderWithTheirTexts)
 TEST_F(MainFrameTest, OpenLogFolderShowsTheFolderOfTheDownloads)
 {
     Start();
-    QAction* open = frame->action(cmd::OpenLogFolder);
+    QAction* open = frame->commandBars().action(cmd::OpenLogFolder);
     ASSERT_NE(open, nullptr);
     EXPECT_TRUE(open->isEnabled());  // with no log and no logger as well
     const QString folder = LogFolderPath(homePath());
@@ -133,7 +133,7 @@ TEST_F(MainFrameTest, OpenLogFolderShowsTheFolderOfTheDownloads)
 TEST_F(MainFrameTest, ToolbarsInOneRowWithCaptionsUnderIcons)
 {
     Start(QString(), true);
-    const QList<QToolBar*> bars = frame->toolBars();
+    const QList<QToolBar*> bars = frame->commandBars().toolBars();
     ASSERT_EQ(bars.size(), 3);
     const QStringList names = {"Standard", "COMM", "Help"};
     const QList<QStringList> captions = {
@@ -163,7 +163,7 @@ TEST_F(MainFrameTest, ToolbarsInOneRowWithCaptionsUnderIcons)
         previousRight = bar->geometry().right();
     }
     // The same action serves the menu and the toolbar, so both follow one rule.
-    EXPECT_EQ(bars[1]->actions().first(), frame->action(cmd::Connect));
+    EXPECT_EQ(bars[1]->actions().first(), frame->commandBars().action(cmd::Connect));
 }
 
 TEST_F(MainFrameTest, StatusBarPanes)
@@ -299,9 +299,9 @@ TEST_F(MainFrameTest, ConnectionPaneFollowsTheConnectRule)
     // The connected states are reached with a logger: see LoggerCommandsTest.
     Start();
     EXPECT_EQ(frame->paneText(status::Connection), QStringLiteral("Disconnect"));
-    EXPECT_TRUE(frame->action(cmd::Connect)->isEnabled());
+    EXPECT_TRUE(frame->commandBars().action(cmd::Connect)->isEnabled());
     for (int id : {cmd::Disconnect, cmd::Setup, cmd::Download, cmd::DeleteAll})
-        EXPECT_FALSE(frame->action(id)->isEnabled()) << id;
+        EXPECT_FALSE(frame->commandBars().action(id)->isEnabled()) << id;
 }
 
 TEST_F(MainFrameTest, RulesFollowTheOpenLog)
@@ -310,42 +310,42 @@ TEST_F(MainFrameTest, RulesFollowTheOpenLog)
     const int recordCommands[] = {cmd::SaveExcel, cmd::SaveTxt, cmd::SaveBmp, cmd::DataList, cmd::Query,
                                   cmd::OriginalView};
     for (int id : recordCommands)
-        EXPECT_FALSE(frame->action(id)->isEnabled()) << id;
-    EXPECT_TRUE(frame->action(cmd::FileList)->isEnabled());
-    EXPECT_FALSE(frame->action(cmd::RecentFile)->isEnabled());
+        EXPECT_FALSE(frame->commandBars().action(id)->isEnabled()) << id;
+    EXPECT_TRUE(frame->commandBars().action(cmd::FileList)->isEnabled());
+    EXPECT_FALSE(frame->commandBars().action(cmd::RecentFile)->isEnabled());
     OpenSampleFromFileList();
     for (int id : recordCommands)
-        EXPECT_TRUE(frame->action(id)->isEnabled()) << id;
+        EXPECT_TRUE(frame->commandBars().action(id)->isEnabled()) << id;
 }
 
 TEST_F(MainFrameTest, OnlyFileListOpenAfterStart)
 {
     Start();
     EXPECT_EQ(OpenPanes(), std::vector<int>{pane::FileListId});
-    EXPECT_EQ(frame->currentPane(), pane::FileList);
+    EXPECT_EQ(frame->paneManager().currentPane(), pane::FileList);
     const struct {
         pane::Id id;
         const char* title;
     } titles[] = {{pane::QueryId, "Query"}, {pane::DataListId, "Data List"}, {pane::SetupId, "Setup"},
                   {pane::FileListId, "File List"}};
     for (const auto& t : titles) {
-        ASSERT_NE(frame->paneDock(t.id), nullptr);
-        EXPECT_EQ(frame->paneDock(t.id)->windowTitle(), QString::fromLatin1(t.title));
-        EXPECT_EQ(frame->dockWidgetArea(frame->paneDock(t.id)), Qt::LeftDockWidgetArea);
+        ASSERT_NE(frame->paneManager().paneDock(t.id), nullptr);
+        EXPECT_EQ(frame->paneManager().paneDock(t.id)->windowTitle(), QString::fromLatin1(t.title));
+        EXPECT_EQ(frame->dockWidgetArea(frame->paneManager().paneDock(t.id)), Qt::LeftDockWidgetArea);
     }
     // The panes not yet shown have no window yet.
-    EXPECT_EQ(frame->paneWindow(pane::DataListId), nullptr);
-    EXPECT_NE(frame->paneWindow(pane::FileListId), nullptr);
+    EXPECT_EQ(frame->paneManager().paneWindow(pane::DataListId), nullptr);
+    EXPECT_NE(frame->paneManager().paneWindow(pane::FileListId), nullptr);
 }
 
 TEST_F(MainFrameTest, LoadingALogClosesEveryPaneAndKeepsCurrentPane)
 {
     Start();
     frame->OnCommand(cmd::Query);
-    EXPECT_EQ(frame->currentPane(), pane::Query);
+    EXPECT_EQ(frame->paneManager().currentPane(), pane::Query);
     OpenSampleFromFileList();
     EXPECT_TRUE(OpenPanes().empty());
-    EXPECT_EQ(frame->currentPane(), pane::Query);
+    EXPECT_EQ(frame->paneManager().currentPane(), pane::Query);
     EXPECT_EQ(app->data().store.recordCount, 30u);
 }
 
@@ -366,8 +366,8 @@ TEST_F(MainFrameTest, ViewCommandsShowOnlyTheirPane)
     for (const auto& c : cases) {
         frame->OnCommand(c.command);
         EXPECT_EQ(OpenPanes(), std::vector<int>{c.paneId}) << c.command;
-        EXPECT_EQ(frame->currentPane(), c.code) << c.command;
-        EXPECT_NE(frame->paneWindow(c.paneId), nullptr) << c.command;
+        EXPECT_EQ(frame->paneManager().currentPane(), c.code) << c.command;
+        EXPECT_NE(frame->paneManager().paneWindow(c.paneId), nullptr) << c.command;
     }
 }
 
@@ -378,7 +378,7 @@ TEST_F(MainFrameTest, DataListShowsEveryValueColumnAtItsFirstWidth)
         OpenSampleFromFileList(channels, 30);
         frame->OnCommand(cmd::DataList);
         QCoreApplication::processEvents();
-        auto* pane = qobject_cast<CDataListPane*>(frame->paneWindow(pane::DataListId));
+        auto* pane = qobject_cast<CDataListPane*>(frame->paneManager().paneWindow(pane::DataListId));
         ASSERT_NE(pane, nullptr);
         QTableView* view = pane->list();
         const int columns = pane->model()->columnCount();
@@ -389,7 +389,7 @@ TEST_F(MainFrameTest, DataListShowsEveryValueColumnAtItsFirstWidth)
         }
         EXPECT_FALSE(view->horizontalScrollBar()->isVisible()) << channels << " channels";
         // Never narrower than the pane's first width, and the chart keeps the rest.
-        EXPECT_GE(frame->paneDock(pane::DataListId)->width(), 256);
+        EXPECT_GE(frame->paneManager().paneDock(pane::DataListId)->width(), 256);
         EXPECT_GT(frame->view()->width(), frame->width() / 2);
     }
 }
@@ -402,7 +402,7 @@ TEST_F(MainFrameTest, DataListFollowsTheOpenLog)
     ASSERT_NO_FATAL_FAILURE(LoadFiveDayLog());
     frame->OnCommand(cmd::DataList);
     EXPECT_EQ(DataListRows(), 20);
-    auto* list = qobject_cast<CDataListPane*>(frame->paneWindow(pane::DataListId));
+    auto* list = qobject_cast<CDataListPane*>(frame->paneManager().paneWindow(pane::DataListId));
     ASSERT_NE(list, nullptr);
     QSignalSpy fills(list->model(), &QAbstractItemModel::modelReset);
 
@@ -422,7 +422,7 @@ TEST_F(MainFrameTest, DataListFollowsTheOpenLog)
 
     // The date query reads the log again, then narrows it to its days: two announcements.
     frame->OnCommand(cmd::Query);
-    auto* query = qobject_cast<CDatePickerDlg*>(frame->paneWindow(pane::QueryId));
+    auto* query = qobject_cast<CDatePickerDlg*>(frame->paneManager().paneWindow(pane::QueryId));
     ASSERT_NE(query, nullptr);
     fills.clear();
     emit query->queryRequested(20110309, 20110309);
@@ -444,10 +444,10 @@ TEST_F(MainFrameTest, NewDocumentShowsTheEmptyDataList)
     frame->OnCommand(cmd::FileList);
     frame->OnCommand(cmd::New);
     EXPECT_EQ(OpenPanes(), std::vector<int>{pane::DataListId});
-    EXPECT_EQ(frame->currentPane(), pane::DataList);
+    EXPECT_EQ(frame->paneManager().currentPane(), pane::DataList);
     EXPECT_EQ(DataListRows(), 0);
     EXPECT_EQ(app->data().store.recordCount, 0u);
-    EXPECT_EQ(app->doc().title(), QStringLiteral(" "));
+    EXPECT_EQ(app->logFiles().title(), QStringLiteral(" "));
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("  - Tessaview U"));
 }
 
@@ -458,23 +458,23 @@ TEST_F(MainFrameTest, RestoreCurrentPaneShowsItWithoutClosingOthers)
     frame->OnCommand(cmd::DataList);
     ASSERT_TRUE(app->data().document.Narrow(0, 8));  // a zoom while the list is open
     frame->CloseAllPanes();  // as printing a page does
-    frame->paneDock(pane::FileListId)->show();
-    frame->RestoreCurrentPane();
+    frame->paneManager().paneDock(pane::FileListId)->show();
+    frame->paneManager().RestoreCurrentPane();
     EXPECT_EQ(OpenPanes(), (std::vector<int>{pane::DataListId, pane::FileListId}));
     EXPECT_EQ(DataListRows(), 8);  // it followed the zoom
-    EXPECT_EQ(frame->currentPane(), pane::DataList);
+    EXPECT_EQ(frame->paneManager().currentPane(), pane::DataList);
 
     // The other panes are shown again without a refill.
     frame->OnCommand(cmd::Query);
     frame->CloseAllPanes();
-    frame->RestoreCurrentPane();
+    frame->paneManager().RestoreCurrentPane();
     EXPECT_EQ(OpenPanes(), std::vector<int>{pane::QueryId});
 }
 
 TEST_F(MainFrameTest, PaneClosedByTheUserStaysClosed)
 {
     Start();
-    frame->paneDock(pane::FileListId)->close();
+    frame->paneManager().paneDock(pane::FileListId)->close();
     EXPECT_TRUE(OpenPanes().empty());
     frame->OnCommand(cmd::FileList);
     EXPECT_EQ(OpenPanes(), std::vector<int>{pane::FileListId});
@@ -487,7 +487,7 @@ TEST_F(MainFrameTest, FileListShowsTheProgramFolderAndOpensItsLogs)
     ASSERT_TRUE(QDir().mkpath(homePath() + QStringLiteral("Logfiles")));
     ASSERT_TRUE(WriteSampleLog(logPath(QStringLiteral("LAB_20110308_1435.logu")), 3, 15, "LAB"));
     Start();
-    auto* list = qobject_cast<CFileListPane*>(frame->paneWindow(pane::FileListId));
+    auto* list = qobject_cast<CFileListPane*>(frame->paneManager().paneWindow(pane::FileListId));
     ASSERT_NE(list, nullptr);
     const auto found = list->tree()->findItems(QStringLiteral("LAB_20110308_1435.logu"),
                                                Qt::MatchExactly | Qt::MatchRecursive);
@@ -505,7 +505,7 @@ TEST_F(MainFrameTest, TitleFollowsTheOpenLogThroughRenameAndDelete)
     for (const char* name : {"LAB_20110308_1435.logu", "ROOM_20110308_1435.logu"})
         ASSERT_TRUE(WriteSampleLog(logPath(QString::fromLatin1(name)), 2, 15, "LAB"));
     Start();
-    auto* list = qobject_cast<CFileListPane*>(frame->paneWindow(pane::FileListId));
+    auto* list = qobject_cast<CFileListPane*>(frame->paneManager().paneWindow(pane::FileListId));
     ASSERT_NE(list, nullptr);
     emit list->openLogRequested(QStringLiteral("LAB_20110308_1435.logu"));
     ASSERT_EQ(frame->windowTitle(), QStringLiteral("LAB_20110308_1435.logu - Tessaview U"));
@@ -560,7 +560,7 @@ TEST_F(MainFrameTest, QueryReloadsTheLogThenKeepsTheRange)
     ASSERT_NO_FATAL_FAILURE(LoadFiveDayLog());
     app->data().store.NarrowRecords(0, 2);  // a zoom before the query
     frame->OnCommand(cmd::Query);
-    auto* query = qobject_cast<CDatePickerDlg*>(frame->paneWindow(pane::QueryId));
+    auto* query = qobject_cast<CDatePickerDlg*>(frame->paneManager().paneWindow(pane::QueryId));
     ASSERT_NE(query, nullptr);
 
     emit query->queryRequested(20110309, 20110310);
@@ -625,9 +625,9 @@ TEST_F(MainFrameTest, ViewMenuMnemonicsAreDistinct)
     }
     EXPECT_EQ(letters, (QStringList{"F", "L", "Q", "S", "R", "A", "C"}));
     EXPECT_EQ(QSet<QString>(letters.begin(), letters.end()).size(), letters.size());
-    EXPECT_EQ(frame->action(cmd::Summary)->text(), QStringLiteral("Summary(&S)"));
-    EXPECT_EQ(frame->action(cmd::AlarmLimits)->text(), QStringLiteral("Alarm Rules(&A)..."));
-    EXPECT_EQ(frame->action(cmd::ArchivePane)->text(), QStringLiteral("Archive(&R)"));
+    EXPECT_EQ(frame->commandBars().action(cmd::Summary)->text(), QStringLiteral("Summary(&S)"));
+    EXPECT_EQ(frame->commandBars().action(cmd::AlarmLimits)->text(), QStringLiteral("Alarm Rules(&A)..."));
+    EXPECT_EQ(frame->commandBars().action(cmd::ArchivePane)->text(), QStringLiteral("Archive(&R)"));
 }
 
 TEST_F(MainFrameTest, CtrlQQuits)
@@ -686,9 +686,9 @@ TEST_F(MainFrameTest, ViewCommandsPutTheFocusWhereTheKeysWork)
         if (qobject_cast<QLineEdit*>(focus) && focus->parentWidget())
             focus = focus->parentWidget();
         EXPECT_STREQ(focus->metaObject()->className(), k.focus);
-        EXPECT_TRUE(frame->paneWindow(k.pane)->isAncestorOf(focus)) << k.focus;
+        EXPECT_TRUE(frame->paneManager().paneWindow(k.pane)->isAncestorOf(focus)) << k.focus;
     }
-    auto* query = qobject_cast<CDatePickerDlg*>(frame->paneWindow(pane::QueryId));
+    auto* query = qobject_cast<CDatePickerDlg*>(frame->paneManager().paneWindow(pane::QueryId));
     ASSERT_NE(query, nullptr);
     EXPECT_TRUE(query->fromCombo()->hasFocus());
 }
@@ -699,7 +699,7 @@ TEST_F(MainFrameTest, PaneKeysMoveTheFocusAndShiftF1AsksWhatThisIs)
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     frame->OnCommand(cmd::FileList);
-    QWidget* list = frame->paneWindow(pane::FileListId);
+    QWidget* list = frame->paneManager().paneWindow(pane::FileListId);
     ASSERT_NE(list, nullptr);
     auto focusIn = [](QWidget* w) { return w == QApplication::focusWidget() || w->isAncestorOf(QApplication::focusWidget()); };
     ASSERT_TRUE(focusIn(list));
@@ -720,8 +720,8 @@ TEST_F(MainFrameTest, CloseSavesTheLayoutsThatTheNextStartIgnores)
 {
     Start(QString(), true);
     frame->OnCommand(cmd::DataList);  // disabled in the menu, but a direct call still shows the pane
-    frame->paneDock(pane::FileListId)->show();
-    frame->toolBars()[1]->hide();
+    frame->paneManager().paneDock(pane::FileListId)->show();
+    frame->commandBars().toolBars()[1]->hide();
     frame->close();
     {
         QSettings s(QString::fromLatin1(CLoggerApp::SettingsOrganization), QString::fromLatin1(CLoggerApp::ApplicationTitle));
@@ -731,7 +731,7 @@ TEST_F(MainFrameTest, CloseSavesTheLayoutsThatTheNextStartIgnores)
     app.reset();
     Start(QString(), true);
     EXPECT_EQ(OpenPanes(), std::vector<int>{pane::FileListId});
-    EXPECT_TRUE(frame->toolBars()[1]->isVisible());
+    EXPECT_TRUE(frame->commandBars().toolBars()[1]->isVisible());
 }
 
 }  // namespace

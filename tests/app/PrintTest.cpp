@@ -218,13 +218,13 @@ protected:
     void DataListCurrentWithFileListBeside()
     {
         frame->ShowOnlyPane(pane::DataList);
-        frame->paneDock(pane::FileListId)->show();
+        frame->paneManager().paneDock(pane::FileListId)->show();
         ASSERT_EQ(OpenPanes(), (std::vector<int>{4000, 132}));
     }
 
     int DataListRows() const
     {
-        auto* list = qobject_cast<CDataListPane*>(frame->paneWindow(pane::DataListId));
+        auto* list = qobject_cast<CDataListPane*>(frame->paneManager().paneWindow(pane::DataListId));
         return list ? list->model()->rowCount() : -1;
     }
 
@@ -254,7 +254,7 @@ TEST_F(PrintCommandTest, PrintClosesThePanesForThePageAndBringsTheCurrentOneBack
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(OpenPanes(), std::vector<int>{4000});
     EXPECT_EQ(DataListRows(), 120);  // as it was before the page
-    EXPECT_EQ(frame->currentPane(), int(pane::DataList));
+    EXPECT_EQ(frame->paneManager().currentPane(), int(pane::DataList));
     EXPECT_EQ(frame->printer()->pageLayout().orientation(), QPageLayout::Landscape);
 
     PdfPages page;

@@ -25,11 +25,11 @@ using ReportExportsTest = apptest::StartedApp;
 TEST_F(ReportExportsTest, ExportsAreEnabledWithRecordsOnly)
 {
     Start();
-    EXPECT_FALSE(frame->action(cmd::SaveCsv)->isEnabled());
-    EXPECT_FALSE(frame->action(cmd::SavePdf)->isEnabled());
+    EXPECT_FALSE(frame->commandBars().action(cmd::SaveCsv)->isEnabled());
+    EXPECT_FALSE(frame->commandBars().action(cmd::SavePdf)->isEnabled());
     LoadLog(2, 30);
-    EXPECT_TRUE(frame->action(cmd::SaveCsv)->isEnabled());
-    EXPECT_TRUE(frame->action(cmd::SavePdf)->isEnabled());
+    EXPECT_TRUE(frame->commandBars().action(cmd::SaveCsv)->isEnabled());
+    EXPECT_TRUE(frame->commandBars().action(cmd::SavePdf)->isEnabled());
 }
 
 TEST_F(ReportExportsTest, CsvHoldsTheRecordsShown)

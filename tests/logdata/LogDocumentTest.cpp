@@ -444,7 +444,7 @@ TEST_F(LogDocumentTest, ArchiveSeriesLeavesNoMarkOfTheLogBefore)
     auto series = std::make_unique<LogStore>();
     FillSample(*series, 20, "CR-07");
     const QString title = QStringLiteral("CR-07 (0123456789) from the archive, 2011-03-08 to 2011-03-09");
-    document->OpenArchiveSeries(*series, title);
+    document->Open(*series, title);
     EXPECT_EQ(changes, std::vector<Kind>{Kind::Opened});
     EXPECT_EQ(store->recordCount, 20u);
     EXPECT_FALSE(store->damagedFile);

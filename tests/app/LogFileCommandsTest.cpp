@@ -1,8 +1,9 @@
-// The log document: load, Save As, the new document and reading the open
-// log again, with a recording stand-in for the main window.
+// The window's file commands on the open log: open, Save As, the new
+// document and reading the open log again, with a recording stand-in for the
+// main window.
 #include "AppTestEnv.h"
 
-#include "app/CLoggerDoc.h"
+#include "app/LogFileCommands.h"
 #include "app/Commands.h"
 #include "app/AppData.h"
 #include "logdata/LogFile.h"
@@ -19,7 +20,7 @@ using apptest::ReadBytes;
 using apptest::WriteBytes;
 using apptest::WriteSampleLog;
 
-class RecordingHost : public CLoggerDoc::Host {
+class RecordingHost : public LogFileCommands::Host {
 public:
     QStringList calls;
     QStringList messages;
@@ -52,13 +53,13 @@ public:
     QString savePath;
 };
 
-class LoggerDocTest : public ::testing::Test {
+class LogFileCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
         data = std::make_unique<AppData>();
-        doc = std::make_unique<CLoggerDoc>(*data);
+        doc = std::make_unique<LogFileCommands>(data->document);
     }
 
     QString Path(const QString& name) const { return dir.filePath(name); }
@@ -68,7 +69,7 @@ protected:
     {
         ASSERT_TRUE(WriteSampleLog(Path(QStringLiteral("OLD_20110308_1500.logu")), 1, 7, "OLD"));
         doc->SetHost(&host);
-        ASSERT_TRUE(doc->OnOpenDocument(Path(QStringLiteral("OLD_20110308_1500.logu"))));
+        ASSERT_TRUE(doc->Open(Path(QStringLiteral("OLD_20110308_1500.logu"))));
         host.calls.clear();
     }
 
@@ -81,15 +82,15 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<AppData> data;
-    std::unique_ptr<CLoggerDoc> doc;
+    std::unique_ptr<LogFileCommands> doc;
     RecordingHost host;
 };
 
-TEST_F(LoggerDocTest, OpenedBeforeTheMainWindowLeavesStatisticsPending)
+TEST_F(LogFileCommandsTest, OpenedBeforeTheMainWindowLeavesStatisticsPending)
 {
     const QString path = Path(QStringLiteral("ROOM_20110308_1435.logu"));
     ASSERT_TRUE(WriteSampleLog(path, 2, 30));
-    ASSERT_TRUE(doc->OnOpenDocument(path));
+    ASSERT_TRUE(doc->Open(path));
     EXPECT_TRUE(doc->lastOpenReadLog());
     EXPECT_TRUE(data->store.statsPending);
     EXPECT_EQ(data->store.axisStep[0], 0);  // not computed yet
@@ -103,28 +104,28 @@ TEST_F(LoggerDocTest, OpenedBeforeTheMainWindowLeavesStatisticsPending)
     EXPECT_GE(data->store.axisStep[0], 1);
 }
 
-TEST_F(LoggerDocTest, OpenedWithTheMainWindowComputesStatisticsAtOnce)
+TEST_F(LogFileCommandsTest, OpenedWithTheMainWindowComputesStatisticsAtOnce)
 {
     const QString path = Path(QStringLiteral("ROOM_20110308_1435.logu"));
     ASSERT_TRUE(WriteSampleLog(path, 1, 10));
     doc->SetHost(&host);
-    ASSERT_TRUE(doc->OnOpenDocument(path));
+    ASSERT_TRUE(doc->Open(path));
     EXPECT_FALSE(data->store.statsPending);
     EXPECT_GE(data->store.axisStep[0], 1);
     EXPECT_FLOAT_EQ(data->store.maxValue[0], 13.0f);
 }
 
-TEST_F(LoggerDocTest, EmptyFileCountsAsOpenedAndKeepsTheStore)
+TEST_F(LogFileCommandsTest, EmptyFileCountsAsOpenedAndKeepsTheStore)
 {
     OpenPrevious();
     ASSERT_TRUE(WriteBytes(Path(QStringLiteral("EMPTY_1.logu")), {}));
-    EXPECT_TRUE(doc->OnOpenDocument(Path(QStringLiteral("EMPTY_1.logu"))));
+    EXPECT_TRUE(doc->Open(Path(QStringLiteral("EMPTY_1.logu"))));
     EXPECT_FALSE(doc->lastOpenReadLog());
     EXPECT_EQ(host.messages, QStringList{QStringLiteral("\r\nFailed to open logu file: invalid format.")});
     ExpectPreviousKept();
 }
 
-TEST_F(LoggerDocTest, DamagedFilesAreRefusedWithTheirMessage)
+TEST_F(LogFileCommandsTest, DamagedFilesAreRefusedWithTheirMessage)
 {
     const struct {
         const char* name;
@@ -142,70 +143,70 @@ TEST_F(LoggerDocTest, DamagedFilesAreRefusedWithTheirMessage)
         host.messages.clear();
         const QString path = Path(QStringLiteral("BAD_%1.logu").arg(QString::fromLatin1(c.name).replace(' ', '_')));
         ASSERT_TRUE(WriteBytes(path, c.bytes));
-        EXPECT_FALSE(doc->OnOpenDocument(path)) << c.name;
+        EXPECT_FALSE(doc->Open(path)) << c.name;
         ASSERT_EQ(host.messages.size(), 1) << c.name;
         EXPECT_TRUE(host.messages[0].contains(QFileInfo(path).fileName())) << host.messages[0].toStdString();
         ExpectPreviousKept();
     }
 }
 
-TEST_F(LoggerDocTest, MessagesBeforeTheMainWindowWaitForIt)
+TEST_F(LogFileCommandsTest, MessagesBeforeTheMainWindowWaitForIt)
 {
     ASSERT_TRUE(WriteBytes(Path(QStringLiteral("EMPTY_1.logu")), {}));
-    EXPECT_TRUE(doc->OnOpenDocument(Path(QStringLiteral("EMPTY_1.logu"))));
+    EXPECT_TRUE(doc->Open(Path(QStringLiteral("EMPTY_1.logu"))));
     EXPECT_EQ(doc->TakePendingMessage(), QStringLiteral("\r\nFailed to open logu file: invalid format."));
     EXPECT_TRUE(doc->TakePendingMessage().isEmpty());
 }
 
-TEST_F(LoggerDocTest, SaveAsWritesTheNarrowedStoreAndKeepsTheOpenLog)
+TEST_F(LogFileCommandsTest, SaveAsWritesTheNarrowedStoreAndKeepsTheOpenLog)
 {
     const QString original = Path(QStringLiteral("ROOM_20110308_1435.logu"));
     ASSERT_TRUE(WriteSampleLog(original, 2, 30));
     doc->SetHost(&host);
-    ASSERT_TRUE(doc->OnOpenDocument(original));
+    ASSERT_TRUE(doc->Open(original));
     data->store.NarrowRecords(10, 14);
     const QString copy = Path(QStringLiteral("copy.logu"));
-    ASSERT_TRUE(doc->OnSaveDocument(copy));
+    ASSERT_TRUE(doc->SaveAs(copy));
     EXPECT_EQ(ReadBytes(copy).size(), 46 + 26 * 4);
     EXPECT_EQ(data->store.currentLogPath, QFileInfo(original).absoluteFilePath());
     EXPECT_EQ(data->store.currentLogName, QStringLiteral("ROOM_20110308_1435.logu"));
     // The whole log comes back from the open file, not from the copy.
-    ASSERT_TRUE(doc->LoadCurrentLog());
+    ASSERT_TRUE(doc->Reload());
     EXPECT_EQ(data->store.recordCount, 30u);
 }
 
-TEST_F(LoggerDocTest, SaveAsOfAnEmptyLogIsAHeaderOnly)
+TEST_F(LogFileCommandsTest, SaveAsOfAnEmptyLogIsAHeaderOnly)
 {
     data->store.recordCount = 0;
     data->store.channelCount = 1;
-    ASSERT_TRUE(doc->OnSaveDocument(Path(QStringLiteral("empty.logu"))));
+    ASSERT_TRUE(doc->SaveAs(Path(QStringLiteral("empty.logu"))));
     EXPECT_EQ(ReadBytes(Path(QStringLiteral("empty.logu"))).size(), 46);
-    ASSERT_TRUE(doc->OnOpenDocument(Path(QStringLiteral("empty.logu"))));
+    ASSERT_TRUE(doc->Open(Path(QStringLiteral("empty.logu"))));
     EXPECT_EQ(data->store.recordCount, 0u);
 }
 
-TEST_F(LoggerDocTest, SaveAsFailureIsReported)
+TEST_F(LogFileCommandsTest, SaveAsFailureIsReported)
 {
     doc->SetHost(&host);
     const QString intoMissingFolder = Path(QStringLiteral("missing/copy.logu"));
-    EXPECT_FALSE(doc->OnSaveDocument(intoMissingFolder));
+    EXPECT_FALSE(doc->SaveAs(intoMissingFolder));
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_TRUE(host.messages[0].startsWith(QStringLiteral("The log cannot be saved into ")));
     EXPECT_TRUE(host.messages[0].contains(QDir::toNativeSeparators(intoMissingFolder)));
     EXPECT_FALSE(QFileInfo::exists(intoMissingFolder));
 }
 
-TEST_F(LoggerDocTest, LoadCurrentLogClosesThePanesThenDraws)
+TEST_F(LogFileCommandsTest, ReloadClosesThePanesThenDraws)
 {
     OpenPrevious();
     data->store.NarrowRecords(2, 4);
-    ASSERT_TRUE(doc->LoadCurrentLog());
+    ASSERT_TRUE(doc->Reload());
     EXPECT_EQ(host.calls, (QStringList{QStringLiteral("closeAll"), QStringLiteral("redraw")}));
     EXPECT_EQ(data->store.recordCount, 7u);
     EXPECT_GE(data->store.axisStep[0], 1);
 }
 
-TEST_F(LoggerDocTest, LoadCurrentLogFailuresKeepStoreAndPanes)
+TEST_F(LogFileCommandsTest, ReloadFailuresKeepStoreAndPanes)
 {
     OpenPrevious();
     data->store.NarrowRecords(2, 5);
@@ -227,7 +228,7 @@ TEST_F(LoggerDocTest, LoadCurrentLogFailuresKeepStoreAndPanes)
             ASSERT_TRUE(WriteBytes(path, c.bytes));
         }
         data->store.currentLogPath = path;
-        EXPECT_FALSE(doc->LoadCurrentLog()) << c.name;
+        EXPECT_FALSE(doc->Reload()) << c.name;
         ASSERT_EQ(host.messages.size(), 1) << c.name;
         if (c.message) {
             EXPECT_EQ(host.messages[0].toStdString(), c.message);
@@ -241,11 +242,11 @@ TEST_F(LoggerDocTest, LoadCurrentLogFailuresKeepStoreAndPanes)
 
 // A download whose save failed: the store holds it, no file is named as the
 // open log, and the store keeps it whole.
-class UnsavedDownloadTest : public LoggerDocTest {
+class UnsavedDownloadTest : public LogFileCommandsTest {
 protected:
     void SetUp() override
     {
-        LoggerDocTest::SetUp();
+        LogFileCommandsTest::SetUp();
         OpenPrevious();
         LogStore& store = data->store;
         fixtures::FillStore(store, 2, 5, [](int c, uint32_t i) { return float(c * 100) + float(i); }, "NEW",
@@ -278,7 +279,7 @@ TEST_F(UnsavedDownloadTest, ReloadsRestoreTheDownloadNeverThePreviousFile)
     for (const auto& [first, end] : {std::pair{1, 3}, std::pair{0, 1}, std::pair{2, 5}}) {
         store.NarrowRecords(first, end);
         host.calls.clear();
-        ASSERT_TRUE(doc->LoadCurrentLog());
+        ASSERT_TRUE(doc->Reload());
         EXPECT_EQ(host.calls, (QStringList{QStringLiteral("closeAll"), QStringLiteral("redraw")}));
         EXPECT_EQ(Written(store), download);
         EXPECT_STREQ(store.loggerName, "NEW");
@@ -293,20 +294,20 @@ TEST_F(UnsavedDownloadTest, SaveAsSavesTheWholeDownloadAndMakesItTheOpenLog)
     LogStore& store = data->store;
     store.NarrowRecords(1, 3);
     const QString path = Path(QStringLiteral("NEW_saved.logu"));
-    ASSERT_TRUE(doc->OnSaveDocument(path));
+    ASSERT_TRUE(doc->SaveAs(path));
     EXPECT_EQ(ReadBytes(path), download) << "the whole download, not the narrowed store";
     EXPECT_FALSE(store.unsaved());
     EXPECT_EQ(store.currentLogPath, QFileInfo(path).absoluteFilePath());
     EXPECT_EQ(store.currentLogName, QStringLiteral("NEW_saved.logu"));
     EXPECT_EQ(doc->title(), QStringLiteral("NEW_saved.logu"));
     // From now on the open log is that file.
-    ASSERT_TRUE(doc->LoadCurrentLog());
+    ASSERT_TRUE(doc->Reload());
     EXPECT_EQ(Written(store), download);
 }
 
 TEST_F(UnsavedDownloadTest, ClosingOrReplacingItAsksFirst)
 {
-    using Answer = CLoggerDoc::Host::UnsavedAnswer;
+    using Answer = LogFileCommands::Host::UnsavedAnswer;
     LogStore& store = data->store;
     // Stay: nothing may close it.
     host.unsavedAnswer = Answer::Stay;
@@ -326,7 +327,7 @@ TEST_F(UnsavedDownloadTest, ClosingOrReplacingItAsksFirst)
     EXPECT_TRUE(store.unsaved());
     // A file that cannot be opened leaves it the open log.
     ASSERT_TRUE(WriteBytes(Path(QStringLiteral("BAD_1.logu")), QByteArray(3, 'x')));
-    EXPECT_FALSE(doc->OpenLogFile(Path(QStringLiteral("BAD_1.logu"))));
+    EXPECT_FALSE(doc->Open(Path(QStringLiteral("BAD_1.logu")), LogDocument::OpenSource::LogList));
     EXPECT_TRUE(store.unsaved());
     EXPECT_EQ(Written(store), download);
     // Save with a path: saved, and nothing is asked any more.
@@ -341,40 +342,52 @@ TEST_F(UnsavedDownloadTest, ClosingOrReplacingItAsksFirst)
 
 TEST_F(UnsavedDownloadTest, OpeningAnotherLogOrANewDocumentEndsIt)
 {
-    ASSERT_TRUE(doc->OpenLogFile(Path(QStringLiteral("OLD_20110308_1500.logu"))));
+    // Every way of opening asks first; staying keeps the download.
+    host.unsavedAnswer = LogFileCommands::Host::UnsavedAnswer::Stay;
+    for (const auto source : {LogDocument::OpenSource::Document, LogDocument::OpenSource::LogList}) {
+        host.questions.clear();
+        EXPECT_FALSE(doc->Open(Path(QStringLiteral("OLD_20110308_1500.logu")), source));
+        EXPECT_EQ(host.questions.size(), 1);
+        EXPECT_TRUE(data->store.unsaved());
+    }
+    doc->New();
+    EXPECT_TRUE(data->store.unsaved());
+
+    host.unsavedAnswer = LogFileCommands::Host::UnsavedAnswer::Discard;
+    ASSERT_TRUE(doc->Open(Path(QStringLiteral("OLD_20110308_1500.logu")), LogDocument::OpenSource::LogList));
     EXPECT_FALSE(data->store.unsaved());
     EXPECT_STREQ(data->store.loggerName, "OLD");
     EXPECT_EQ(OpenLogTitle(data->store), QStringLiteral("OLD_20110308_1500.logu"));
 
     SetUp();  // a failed download again
     ASSERT_TRUE(data->store.unsaved());
-    doc->OnNewDocument();
+    doc->New();
     EXPECT_FALSE(data->store.unsaved());
     EXPECT_TRUE(doc->MayCloseOpenLog());
 }
 
-TEST_F(LoggerDocTest, OpenLogFileFailureKeepsTheOpenLogsNameAndPath)
+TEST_F(LogFileCommandsTest, OpenFromTheFileListFailureKeepsTheOpenLogsNameAndPath)
 {
     OpenPrevious();
     ASSERT_TRUE(WriteBytes(Path(QStringLiteral("BAD_1.logu")), QByteArray(60, '\x05')));
-    EXPECT_FALSE(doc->OpenLogFile(Path(QStringLiteral("BAD_1.logu"))));
+    EXPECT_FALSE(doc->Open(Path(QStringLiteral("BAD_1.logu")), LogDocument::OpenSource::LogList));
     ExpectPreviousKept();
     EXPECT_EQ(data->store.currentLogPath, Path(QStringLiteral("OLD_20110308_1500.logu")));
-    ASSERT_TRUE(doc->LoadCurrentLog()) << "the open log is still the previous file";
+    ASSERT_TRUE(doc->Reload()) << "the open log is still the previous file";
     ExpectPreviousKept();
 }
 
-TEST_F(LoggerDocTest, NewDocument)
+TEST_F(LogFileCommandsTest, NewDocument)
 {
     data->store.recordCount = 12;
-    doc->OnNewDocument();
+    doc->New();
     EXPECT_EQ(doc->title(), QStringLiteral(" "));
     EXPECT_EQ(data->store.recordCount, 0u);
 
     data->store.recordCount = 12;
     doc->SetHost(&host);
     QSignalSpy announced(&data->document, &LogDocument::changed);
-    doc->OnNewDocument();
+    doc->New();
     EXPECT_EQ(data->store.recordCount, 0u);
     // The record list hears of the emptying from the document's one
     // announcement; the host is not asked to clear it.
@@ -390,7 +403,7 @@ namespace {
 
 // A log cut short on disk, from the file list and from Open: the question;
 // No leaves the open log, Yes shows the whole records read-only.
-TEST_F(LoggerDocTest, TruncatedLogIsOfferedAndOpensReadOnly)
+TEST_F(LogFileCommandsTest, TruncatedLogIsOfferedAndOpensReadOnly)
 {
     OpenPrevious();
     const QString cut = Path(QStringLiteral("CUT_20110308_1500.logu"));
@@ -402,8 +415,8 @@ TEST_F(LoggerDocTest, TruncatedLogIsOfferedAndOpensReadOnly)
         const char* what;
         std::function<bool()> open;
     } ways[] = {
-        {"file list", [&] { return doc->OpenLogFile(cut); }},
-        {"Open", [&] { return doc->OnOpenDocument(cut); }},
+        {"file list", [&] { return doc->Open(cut, LogDocument::OpenSource::LogList); }},
+        {"Open", [&] { return doc->Open(cut); }},
     };
     for (const auto& way : ways) {
         OpenPrevious();
@@ -422,31 +435,31 @@ TEST_F(LoggerDocTest, TruncatedLogIsOfferedAndOpensReadOnly)
         EXPECT_EQ(OpenLogTitle(data->store), QStringLiteral("CUT_20110308_1500.logu (damaged, read-only)"));
         // Reading it again asks nothing more.
         host.questions.clear();
-        EXPECT_TRUE(doc->LoadCurrentLog()) << way.what;
+        EXPECT_TRUE(doc->Reload()) << way.what;
         EXPECT_TRUE(host.questions.isEmpty()) << way.what;
         EXPECT_EQ(data->store.recordCount, 9u) << way.what;
     }
 
     // Save As onto it is refused with a message; the file is left alone.
     const QByteArray before = ReadBytes(cut);
-    EXPECT_FALSE(doc->OnSaveDocument(cut));
+    EXPECT_FALSE(doc->SaveAs(cut));
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_TRUE(host.messages[0].contains(QStringLiteral("is a damaged log file"))) << host.messages[0].toStdString();
     EXPECT_EQ(ReadBytes(cut), before);
 }
 
 // The open log's file cut short since it was opened: reading it again asks.
-TEST_F(LoggerDocTest, OpenLogCutShortSinceIsOfferedWhenReadAgain)
+TEST_F(LogFileCommandsTest, OpenLogCutShortSinceIsOfferedWhenReadAgain)
 {
     OpenPrevious();
     ASSERT_TRUE(QFile::resize(data->store.currentLogPath, LogHeaderSize + 3 * LogRecordSize + 1));
     host.yes = false;
-    EXPECT_FALSE(doc->LoadCurrentLog());
+    EXPECT_FALSE(doc->Reload());
     EXPECT_EQ(host.questions,
               QStringList{"The file is damaged: it announces 7 records but holds 3 whole ones. Open those 3?"});
     ExpectPreviousKept();
     host.yes = true;
-    EXPECT_TRUE(doc->LoadCurrentLog());
+    EXPECT_TRUE(doc->Reload());
     EXPECT_EQ(data->store.recordCount, 3u);
     EXPECT_TRUE(data->store.damagedFile);
 }

@@ -1,22 +1,29 @@
-// The main window's log document: the open log's changes with their messages,
-// questions, title and panes.
-#include "app/CLoggerDoc.h"
+// The window's file commands on the open log, with their messages,
+// questions, title, recent-file list and panes.
+#include "app/LogFileCommands.h"
 
 #include "app/Commands.h"
-#include "app/AppData.h"
 #include "logdata/LogDocument.h"
 #include "logdata/LogFile.h"
+#include "logdata/LogStore.h"
 
-CLoggerDoc::CLoggerDoc(AppData& data) : data_(data) {}
+#include <QFileInfo>
 
-void CLoggerDoc::SetTitle(const QString& title)
+#include <utility>
+
+LogFileCommands::LogFileCommands(LogDocument& document, RecentFiles recentFiles)
+    : document_(document), recentFiles_(std::move(recentFiles))
+{
+}
+
+void LogFileCommands::SetTitle(const QString& title)
 {
     title_ = title;
     if (host_)
         host_->DocumentTitleChanged(title_);
 }
 
-void CLoggerDoc::showMessage(const QString& text)
+void LogFileCommands::showMessage(const QString& text)
 {
     if (host_) {
         host_->ShowMessage(text);
@@ -27,21 +34,21 @@ void CLoggerDoc::showMessage(const QString& text)
     pendingMessage_ += text;
 }
 
-QString CLoggerDoc::TakePendingMessage()
+QString LogFileCommands::TakePendingMessage()
 {
     QString m;
     m.swap(pendingMessage_);
     return m;
 }
 
-QString CLoggerDoc::TakeDeferredOpen()
+QString LogFileCommands::TakeDeferredOpen()
 {
     QString path;
     path.swap(deferredPath_);
     return path;
 }
 
-LogDocument::LoadResult CLoggerDoc::offerWholeRecords(
+LogDocument::LoadResult LogFileCommands::offerWholeRecords(
     const LogDocument::LoadResult& read, const std::function<LogDocument::LoadResult(ShortLogRead)>& readWhole)
 {
     if (read.kind != LogDocument::LoadResult::Truncated || !host_)
@@ -51,12 +58,34 @@ LogDocument::LoadResult CLoggerDoc::offerWholeRecords(
     return readWhole(ShortLogRead::TakeWholeRecords);
 }
 
-bool CLoggerDoc::OnOpenDocument(const QString& path)
+bool LogFileCommands::Open(const QString& path, LogDocument::OpenSource source)
+{
+    // An unsaved download is not replaced without the user's word.
+    if (!MayCloseOpenLog())
+        return false;
+    if (source == LogDocument::OpenSource::LogList)
+        return openFromLogList(path);
+    const QString full = QFileInfo(path).absoluteFilePath();
+    if (!openDocument(full)) {
+        if (recentFiles_)
+            recentFiles_(full, false);
+        return false;
+    }
+    if (lastOpenReadLog_) {
+        if (recentFiles_)
+            recentFiles_(full, true);
+        if (host_)
+            host_->RedrawChartNow();
+    }
+    return true;
+}
+
+bool LogFileCommands::openDocument(const QString& path)
 {
     lastOpenReadLog_ = false;
     // Read while the program starts, the statistics wait for the first drawing.
     const auto open = [this, &path](ShortLogRead shortLog) {
-        return data_.document.Open(path, LogDocument::OpenSource::Document, !MainWindowExists(), shortLog);
+        return document_.Open(path, LogDocument::OpenSource::Document, !MainWindowExists(), shortLog);
     };
     LogDocument::LoadResult read = open(ShortLogRead::Refuse);
     if (read.kind == LogDocument::LoadResult::Truncated && !host_) {
@@ -78,26 +107,26 @@ bool CLoggerDoc::OnOpenDocument(const QString& path)
         return false;
     }
     lastOpenReadLog_ = true;
-    SetTitle(OpenLogTitle(data_.store));
+    SetTitle(OpenLogTitle(document_.store()));
     return true;
 }
 
-bool CLoggerDoc::OnSaveDocument(const QString& path)
+bool LogFileCommands::SaveAs(const QString& path)
 {
-    const bool wasUnsaved = data_.store.unsaved();
-    const LogDocument::SaveResult saved = data_.document.SaveAs(path);
+    const bool wasUnsaved = document_.store().unsaved();
+    const LogDocument::SaveResult saved = document_.SaveAs(path);
     if (!saved.ok) {
         showMessage(saved.message);
         return false;
     }
     if (wasUnsaved)
-        SetTitle(OpenLogTitle(data_.store));
+        SetTitle(OpenLogTitle(document_.store()));
     return true;
 }
 
-bool CLoggerDoc::MayCloseOpenLog()
+bool LogFileCommands::MayCloseOpenLog()
 {
-    LogStore& store = data_.store;
+    const LogStore& store = document_.store();
     if (!store.unsaved() || !host_)
         return true;
     const QString question = QString::fromLatin1(UnsavedLogQuestion).arg(store.currentLogName);
@@ -110,12 +139,14 @@ bool CLoggerDoc::MayCloseOpenLog()
         break;
     }
     const QString path = host_->ChooseSavePath();
-    return !path.isEmpty() && OnSaveDocument(path);
+    return !path.isEmpty() && SaveAs(path);
 }
 
-void CLoggerDoc::OnNewDocument()
+void LogFileCommands::New()
 {
-    data_.document.New();
+    if (!MayCloseOpenLog())
+        return;
+    document_.New();
     SetTitle(QStringLiteral(" "));
     if (!host_)
         return;
@@ -124,7 +155,7 @@ void CLoggerDoc::OnNewDocument()
     host_->RepaintView();
 }
 
-bool CLoggerDoc::showLoadResult(LogDocument::LoadResult read,
+bool LogFileCommands::showLoadResult(LogDocument::LoadResult read,
                                 const std::function<LogDocument::LoadResult(ShortLogRead)>& readWhole)
 {
     read = offerWholeRecords(read, readWhole);
@@ -141,30 +172,30 @@ bool CLoggerDoc::showLoadResult(LogDocument::LoadResult read,
     return true;
 }
 
-bool CLoggerDoc::LoadCurrentLog()
+bool LogFileCommands::Reload()
 {
-    LogDocument& document = data_.document;
+    LogDocument& document = document_;
     return showLoadResult(document.Reload(), [&document](ShortLogRead shortLog) { return document.Reload(shortLog); });
 }
 
-bool CLoggerDoc::OpenLogFile(const QString& path)
+bool LogFileCommands::openFromLogList(const QString& path)
 {
-    LogDocument& document = data_.document;
+    LogDocument& document = document_;
     const auto open = [&document, &path](ShortLogRead shortLog) {
         return document.Open(path, LogDocument::OpenSource::LogList, false, shortLog);
     };
     return showLoadResult(open(ShortLogRead::Refuse), open);
 }
 
-bool CLoggerDoc::OpenArchiveSeries(LogStore& series, const QString& title)
+bool LogFileCommands::Open(LogStore& series, const QString& title)
 {
     if (!MayCloseOpenLog())
         return false;
-    data_.document.OpenArchiveSeries(series, title);
+    document_.Open(series, title);
     if (host_) {
         host_->CloseAllPanes();
         host_->RedrawChartNow();
     }
-    SetTitle(OpenLogTitle(data_.store));
+    SetTitle(OpenLogTitle(document_.store()));
     return true;
 }

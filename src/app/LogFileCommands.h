@@ -1,5 +1,7 @@
-// The log document of the main window: the open log's changes (LogDocument)
-// with the messages, questions, title and panes that go with them.
+// The window's file commands on the open log: open, read again, save as, the
+// new log and closing, with the messages, questions, title, recent-file list
+// and panes that go with them. The open log itself changes only through its
+// LogDocument.
 #pragma once
 
 #include "app/Commands.h"
@@ -9,13 +11,12 @@
 
 #include <functional>
 
-struct AppData;
 class LogStore;
 
-class CLoggerDoc {
+class LogFileCommands {
 public:
-    // What the document needs of the main window. Until the main window
-    // exists the document has no host.
+    // What the commands need of the main window. Until the main window
+    // exists they have no host.
     class Host {
     public:
         virtual ~Host() = default;
@@ -34,7 +35,16 @@ public:
         virtual bool AskYesNo(const QString& text) = 0;
     };
 
-    explicit CLoggerDoc(AppData& data);
+    // The recent-file list as opening a document keeps it: a file read as a
+    // log goes to its top (opened true), a file that could not be read
+    // leaves it (opened false).
+    using RecentFiles = std::function<void(const QString& path, bool opened)>;
+
+    explicit LogFileCommands(LogDocument& document, RecentFiles recentFiles = {});
+
+    // The open log, which changes only through it.
+    LogDocument& document() { return document_; }
+    const LogDocument& document() const { return document_; }
 
     void SetHost(Host* host) { host_ = host; }
     bool MainWindowExists() const { return host_ != nullptr; }
@@ -42,21 +52,42 @@ public:
     const QString& title() const { return title_; }
     void SetTitle(const QString& title);
 
-    // The document load (Open, a dropped file, the command line). Returns true
-    // when the document counts as opened: a log was read, or the file was
-    // empty (its message shown, the store unchanged). A damaged or unreadable
-    // file shows its message and returns false, the store unchanged. A
-    // truncated log asks whether to open its whole records (read-only); until
-    // the main window exists the question waits (TakeDeferredOpen).
-    bool OnOpenDocument(const QString& path);
-    // True when the last OnOpenDocument read a log (not the empty-file case).
+    // Opens the log at path as the open log: the one way every log file
+    // becomes the open log. An unsaved download is asked about first (false
+    // when the user stays). A truncated log asks whether to open its whole
+    // records (read-only).
+    //
+    // As a document (File > Open, a recent file, a dropped file, the command
+    // line): true when the document counts as opened, that is a log was read
+    // (remembered in the recent list and drawn) or the file was empty (its
+    // message shown, the store unchanged). A damaged or unreadable file shows
+    // its message, leaves the recent list and returns false, the store
+    // unchanged. Before the main window exists the statistics wait for the
+    // first drawing, messages wait for the window (TakePendingMessage) and so
+    // does the question about a truncated log (TakeDeferredOpen).
+    //
+    // From the Logfiles folder (the File List): every pane is closed and the
+    // log drawn; a file that cannot be read, empty included, is reported and
+    // leaves the open log, its name and path as they were.
+    bool Open(const QString& path, LogDocument::OpenSource source = LogDocument::OpenSource::Document);
+    // Opens a series read from the archive as the open log (an unsaved
+    // download is asked about first) and shows it; closes every pane. title
+    // names the logger and its days. false when the user chose to stay.
+    bool Open(LogStore& series, const QString& title);
+    // True when the last Open of a document read a log (not the empty-file case).
     bool lastOpenReadLog() const { return lastOpenReadLog_; }
+
+    // Reads the open log again whole and shows it; closes every pane. An
+    // unsaved download is restored from the copy kept of it instead. Returns
+    // false after reporting an empty, damaged or missing file; the store then
+    // keeps what it showed.
+    bool Reload();
 
     // Save As: the store as it is. The open log's path and name stay. Returns
     // false after reporting a file that cannot be written. An unsaved download
     // is saved whole (however narrowed the store is) and from then on is the
     // open log at that path.
-    bool OnSaveDocument(const QString& path);
+    bool SaveAs(const QString& path);
 
     // Asked before the open log is closed or replaced (another log opened, a
     // new document, the program closing): true when that may go ahead. An
@@ -66,23 +97,9 @@ public:
     static constexpr const char* UnsavedLogQuestion =
         "The downloaded log %1 has not been saved. Do you want to save it first?";
 
-    // The new, empty document (Ctrl+N and a start without a file).
-    void OnNewDocument();
-
-    // Reads the file at currentLogPath again and shows it; closes every pane.
-    // An unsaved download is restored from the copy kept of it instead.
-    // Returns false after reporting an empty, damaged or missing file; the
-    // store then keeps what it showed.
-    bool LoadCurrentLog();
-    // Opens a log of the Logfiles folder (the file list) and shows it; closes
-    // every pane. A file that cannot be read is reported and leaves the open
-    // log, its name and path as they were.
-    bool OpenLogFile(const QString& path);
-
-    // Makes a series read from the archive the open log (an unsaved download
-    // is asked about first) and shows it; closes every pane. title names the
-    // logger and its days. false when the user chose to stay.
-    bool OpenArchiveSeries(LogStore& series, const QString& title);
+    // The new, empty document (Ctrl+N and a start without a file); an unsaved
+    // download is asked about first.
+    void New();
 
     // A message that arose before the main window existed (a file named on
     // the command line), handed over once to be shown; empty when none.
@@ -98,6 +115,8 @@ public:
     static constexpr const char* EmptyLogText = LogDocument::EmptyLogText;
 
 private:
+    bool openDocument(const QString& path);
+    bool openFromLogList(const QString& path);
     void showMessage(const QString& text);
     // Reports a failed read, or closes the panes and draws the log read. A
     // truncated file is offered through the host's question; Yes reads it
@@ -109,7 +128,8 @@ private:
     LogDocument::LoadResult offerWholeRecords(const LogDocument::LoadResult& read,
                                               const std::function<LogDocument::LoadResult(ShortLogRead)>& readWhole);
 
-    AppData& data_;
+    LogDocument& document_;
+    RecentFiles recentFiles_;
     Host* host_ = nullptr;
     QString title_;
     bool lastOpenReadLog_ = false;
