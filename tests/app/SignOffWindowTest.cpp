@@ -73,7 +73,7 @@ TEST_F(SignOffWindowTest, TwoSignaturesAndAnAcknowledgedAlarmArePrintedInThePdf)
     LoadLogWithRaisedAlarm();
 
     frame->OnCommand(cmd::Summary);
-    auto* summary = qobject_cast<CSummaryPane*>(frame->paneWindow(pane::SummaryId));
+    auto* summary = qobject_cast<CSummaryPane*>(frame->paneManager().paneWindow(pane::SummaryId));
     ASSERT_NE(summary, nullptr);
     ASSERT_EQ(summary->summary().alarms.size(), 1u);
     ASSERT_TRUE(summary->summary().alarms[0].raised);
@@ -103,7 +103,7 @@ TEST_F(SignOffWindowTest, TwoSignaturesAndAnAcknowledgedAlarmArePrintedInThePdf)
                                                                           "raised at 2011-03-08")))
         << dialogs.acknowledgementsAsked[2].toStdString();
     // The pane shows it under the alarm.
-    summary = qobject_cast<CSummaryPane*>(frame->paneWindow(pane::SummaryId));
+    summary = qobject_cast<CSummaryPane*>(frame->paneManager().paneWindow(pane::SummaryId));
     const QTreeWidgetItem* rules = summary->tree()->findItems(QStringLiteral("Alarm rules"), Qt::MatchExactly)[0];
     EXPECT_EQ(rules->child(0)->text(1), QStringLiteral("Raised, acknowledged"));
     bool shown = false;

@@ -25,8 +25,8 @@ class StationWindowTest : public StartedApp {};
 TEST_F(StationWindowTest, ConnectAndDownloadAreGreyWhileTheStationRuns)
 {
     Start();
-    QAction* connect = frame->action(cmd::Connect);
-    QAction* station = frame->action(cmd::ReceivingStation);
+    QAction* connect = frame->commandBars().action(cmd::Connect);
+    QAction* station = frame->commandBars().action(cmd::ReceivingStation);
     ASSERT_NE(station, nullptr);
     EXPECT_TRUE(connect->isEnabled());
     frame->OnCommand(cmd::ReceivingStation);
@@ -37,7 +37,7 @@ TEST_F(StationWindowTest, ConnectAndDownloadAreGreyWhileTheStationRuns)
     window->startButton()->click();
     EXPECT_TRUE(window->running());
     EXPECT_FALSE(connect->isEnabled());
-    EXPECT_FALSE(frame->action(cmd::Download)->isEnabled());
+    EXPECT_FALSE(frame->commandBars().action(cmd::Download)->isEnabled());
     EXPECT_TRUE(station->isEnabled());
 
     window->startButton()->click();
