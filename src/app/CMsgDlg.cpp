@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <utility>
+
 QString CMsgDlg::sharedMessageText;
 QPointer<CMsgDlg> CMsgDlg::currentMessageWindow;
 QList<QPointer<CMsgDlg>> CMsgDlg::openDialogs_;
@@ -64,7 +66,16 @@ CMsgDlg::CMsgDlg(QWidget* parent) : QDialog(parent)
         b->setIconSize(QSize(ButtonImagePx, ButtonImagePx));
     ok_->setDefault(true);
     connect(ok_, &QPushButton::clicked, this, [this] { done(Ok); });
-    connect(cancel_, &QPushButton::clicked, this, [this] { done(Cancel); });
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        if (buttonsEnabled) {
+            done(Cancel);
+        } else if (cancelOperation) {
+            // The operation is asked to stop once; the dialog stays for its
+            // final text.
+            cancel_->setEnabled(false);
+            std::exchange(cancelOperation, {})();
+        }
+    });
 
     const DialogUnits du(font());
     textBox_->setGeometry(du.rect(TextXDu, TextYDu, TextWidthDu, TextHeightDu));
@@ -107,6 +118,25 @@ int CMsgDlg::RunProgress(QWidget* parent, const QString& firstText)
     return dlg.exec() == Ok ? Ok : Cancel;
 }
 
+int CMsgDlg::RunProgress(QWidget* parent, const QString& firstText, std::function<void()> cancel)
+{
+    CMsgDlg dlg(parent);
+    dlg.messageText = firstText;
+    dlg.buttonsEnabled = false;
+    dlg.cancelOperation = std::move(cancel);
+    return dlg.exec() == Ok ? Ok : Cancel;
+}
+
+bool CMsgDlg::UpdateCurrentProgressLine(const QString& line)
+{
+    CMsgDlg* dlg = currentMessageWindow.data();
+    if (!dlg || !dlg->isVisible())
+        return false;
+    dlg->SetText(sharedMessageText + QStringLiteral("\n") + line);
+    dlg->repaint();
+    return true;
+}
+
 bool CMsgDlg::UpdateCurrentMessage(const QString& text, bool enableButtons)
 {
     sharedMessageText = text;
@@ -122,6 +152,7 @@ void CMsgDlg::ApplyUpdate(bool enableButtons)
     SetText(sharedMessageText);
     if (enableButtons) {
         buttonsEnabled = true;
+        cancelOperation = {};
         SetButtonsEnabled(true);
     }
     // The sender may keep the user-interface thread busy after the update, so
@@ -140,7 +171,7 @@ void CMsgDlg::SetText(const QString& text)
 void CMsgDlg::SetButtonsEnabled(bool enabled)
 {
     ok_->setEnabled(enabled);
-    cancel_->setEnabled(enabled);
+    cancel_->setEnabled(enabled || cancelOperation);
     QPushButton* preferred = cancelIsDefault ? cancel_ : ok_;
     if (enabled && !ok_->hasFocus() && !cancel_->hasFocus())
         preferred->setFocus();

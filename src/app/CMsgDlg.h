@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QPlainTextEdit;
 class QPushButton;
 
@@ -29,6 +31,8 @@ public:
     // Cancel is the default button (Return presses it) and has the focus:
     // for questions before something is destroyed.
     bool cancelIsDefault = false;
+    // While the buttons are disabled: Cancel stays pressable and calls this.
+    std::function<void()> cancelOperation;
 
     // Shows text modally and returns when the user closes the dialog.
     static void ShowMessage(QWidget* parent, const QString& text);
@@ -40,6 +44,14 @@ public:
     // UpdateCurrentMessage(…, true). Events keep being delivered meanwhile,
     // so the operation runs on; returns Ok or Cancel.
     static int RunProgress(QWidget* parent, const QString& firstText);
+    // The same with Cancel pressable while the operation runs: pressing it
+    // calls cancel once (the operation then ends and its final update
+    // enables both buttons as usual).
+    static int RunProgress(QWidget* parent, const QString& firstText, std::function<void()> cancel);
+    // A line under the current text of the open progress dialog (how far the
+    // operation has come); the next text update replaces both. Reaches
+    // nothing when no message dialog is open.
+    static bool UpdateCurrentProgressLine(const QString& line);
 
     // The text update: puts text into sharedMessageText, shows it in
     // currentMessageWindow and, for enableButtons, enables OK and Cancel; the

@@ -138,6 +138,46 @@ TEST(MsgDlgTest, ProgressStaysOpenUntilAnUpdateEnablesItsButtons)
     EXPECT_TRUE(reachedEnd);
 }
 
+TEST(MsgDlgTest, CancellableProgressShowsHowFarItIsAndAsksTheOperationToStop)
+{
+    int cancels = 0;
+    bool reachedEnd = false;
+    WhenOpen<CMsgDlg>([&](CMsgDlg* dlg) {
+        // Only Cancel can be pressed while the download runs; Escape and the
+        // close box still do not end it.
+        EXPECT_FALSE(dlg->okButton()->isEnabled());
+        EXPECT_TRUE(dlg->cancelButton()->isEnabled());
+        QTest::keyClick(dlg, Qt::Key_Escape);
+        dlg->close();
+        EXPECT_TRUE(dlg->isVisible());
+
+        EXPECT_TRUE(CMsgDlg::UpdateCurrentMessage(QStringLiteral("Downloading data from the logger:    512 bytes"),
+                                                  false));
+        EXPECT_TRUE(CMsgDlg::UpdateCurrentProgressLine(QStringLiteral("40 of 2000 records received")));
+        EXPECT_EQ(dlg->textBox()->toPlainText(),
+                  QStringLiteral("Downloading data from the logger:    512 bytes\n40 of 2000 records received"));
+        // The update's own text is still what the last update carried.
+        EXPECT_EQ(CMsgDlg::sharedMessageText, QStringLiteral("Downloading data from the logger:    512 bytes"));
+
+        // Cancel asks once and leaves the dialog open for the result.
+        dlg->cancelButton()->click();
+        dlg->cancelButton()->click();
+        EXPECT_EQ(cancels, 1);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_FALSE(dlg->cancelButton()->isEnabled());
+
+        EXPECT_TRUE(CMsgDlg::UpdateCurrentMessage(QStringLiteral("Only part of the logs could be downloaded."), true));
+        EXPECT_EQ(dlg->textBox()->toPlainText(), QStringLiteral("Only part of the logs could be downloaded."));
+        EXPECT_TRUE(dlg->okButton()->isEnabled());
+        EXPECT_TRUE(dlg->cancelButton()->isEnabled());
+        reachedEnd = true;
+        dlg->okButton()->click();
+    });
+    EXPECT_EQ(CMsgDlg::RunProgress(nullptr, QStringLiteral("Downloading..."), [&] { ++cancels; }), CMsgDlg::Ok);
+    EXPECT_TRUE(reachedEnd);
+    EXPECT_EQ(cancels, 1);
+}
+
 TEST(MsgDlgTest, UpdateAfterCloseReachesNothing)
 {
     WhenOpen<CMsgDlg>([](CMsgDlg* dlg) { dlg->okButton()->click(); });
