@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -21,6 +22,7 @@ namespace {
 // proportions with any font.
 constexpr int DialogWidthDu = 221, DialogHeightDu = 75;
 constexpr int TextXDu = 3, TextYDu = 7, TextWidthDu = 215, TextHeightDu = 37;
+constexpr int ProgressLineYDu = 45, ProgressLineHeightDu = 9;
 constexpr int OkXDu = 35, CancelXDu = 134, ButtonYDu = 55, ButtonWidthDu = 52, ButtonHeightDu = 16;
 constexpr int ButtonImagePx = 24;
 
@@ -58,6 +60,9 @@ CMsgDlg::CMsgDlg(QWidget* parent) : QDialog(parent)
     textBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     textBox_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 
+    progressLine_ = new QLabel(this);
+    progressLine_->hide();
+
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     ok_->setIcon(ResourceIcon(QStringLiteral(":/icons/ok.png")));
@@ -79,6 +84,7 @@ CMsgDlg::CMsgDlg(QWidget* parent) : QDialog(parent)
 
     const DialogUnits du(font());
     textBox_->setGeometry(du.rect(TextXDu, TextYDu, TextWidthDu, TextHeightDu));
+    progressLine_->setGeometry(du.rect(TextXDu, ProgressLineYDu, TextWidthDu, ProgressLineHeightDu));
     // The buttons keep room for their 24-pixel images whatever the font.
     const int buttonHeight = std::max(du.y(ButtonHeightDu), ButtonImagePx + 8);
     ok_->setGeometry(du.x(OkXDu), du.y(ButtonYDu), du.x(ButtonWidthDu), buttonHeight);
@@ -132,7 +138,8 @@ bool CMsgDlg::UpdateCurrentProgressLine(const QString& line)
     CMsgDlg* dlg = currentMessageWindow.data();
     if (!dlg || !dlg->isVisible())
         return false;
-    dlg->SetText(sharedMessageText + QStringLiteral("\n") + line);
+    dlg->progressLine_->setText(line);
+    dlg->progressLine_->show();
     dlg->repaint();
     return true;
 }
@@ -153,6 +160,8 @@ void CMsgDlg::ApplyUpdate(bool enableButtons)
     if (enableButtons) {
         buttonsEnabled = true;
         cancelOperation = {};
+        progressLine_->hide();
+        progressLine_->clear();
         SetButtonsEnabled(true);
     }
     // The sender may keep the user-interface thread busy after the update, so

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -48,9 +49,10 @@ public:
     // calls cancel once (the operation then ends and its final update
     // enables both buttons as usual).
     static int RunProgress(QWidget* parent, const QString& firstText, std::function<void()> cancel);
-    // A line under the current text of the open progress dialog (how far the
-    // operation has come); the next text update replaces both. Reaches
-    // nothing when no message dialog is open.
+    // A line under the text box of the open progress dialog saying how far
+    // the operation has come; the text box keeps the updates' texts, and the
+    // update that enables the buttons removes the line. Reaches nothing when
+    // no message dialog is open.
     static bool UpdateCurrentProgressLine(const QString& line);
 
     // The text update: puts text into sharedMessageText, shows it in
@@ -69,6 +71,7 @@ public:
     QPlainTextEdit* textBox() const { return textBox_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
+    QLabel* progressLine() const { return progressLine_; }
 
     void reject() override;
 
@@ -86,6 +89,7 @@ private:
     QPlainTextEdit* textBox_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    QLabel* progressLine_ = nullptr;
     bool initialised_ = false;
 
     // Message dialogs open at the moment, oldest first.

@@ -3,6 +3,7 @@
 #include "support/GuiTestSupport.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -154,10 +155,11 @@ TEST(MsgDlgTest, CancellableProgressShowsHowFarItIsAndAsksTheOperationToStop)
         EXPECT_TRUE(CMsgDlg::UpdateCurrentMessage(QStringLiteral("Downloading data from the logger:    512 bytes"),
                                                   false));
         EXPECT_TRUE(CMsgDlg::UpdateCurrentProgressLine(QStringLiteral("40 of 2000 records received")));
-        EXPECT_EQ(dlg->textBox()->toPlainText(),
-                  QStringLiteral("Downloading data from the logger:    512 bytes\n40 of 2000 records received"));
-        // The update's own text is still what the last update carried.
-        EXPECT_EQ(CMsgDlg::sharedMessageText, QStringLiteral("Downloading data from the logger:    512 bytes"));
+        // The line goes under the text box, which keeps the update's text.
+        EXPECT_EQ(dlg->textBox()->toPlainText(), QStringLiteral("Downloading data from the logger:    512 bytes"));
+        EXPECT_TRUE(dlg->progressLine()->isVisible());
+        EXPECT_EQ(dlg->progressLine()->text(), QStringLiteral("40 of 2000 records received"));
+        EXPECT_LE(dlg->progressLine()->geometry().bottom(), dlg->okButton()->geometry().top());
 
         // Cancel asks once and leaves the dialog open for the result.
         dlg->cancelButton()->click();
@@ -168,6 +170,7 @@ TEST(MsgDlgTest, CancellableProgressShowsHowFarItIsAndAsksTheOperationToStop)
 
         EXPECT_TRUE(CMsgDlg::UpdateCurrentMessage(QStringLiteral("Only part of the logs could be downloaded."), true));
         EXPECT_EQ(dlg->textBox()->toPlainText(), QStringLiteral("Only part of the logs could be downloaded."));
+        EXPECT_FALSE(dlg->progressLine()->isVisible());
         EXPECT_TRUE(dlg->okButton()->isEnabled());
         EXPECT_TRUE(dlg->cancelButton()->isEnabled());
         reachedEnd = true;
