@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -59,6 +60,14 @@ QStringList PortLines(int number, const PortRecord& port)
         if (!value.isEmpty())
             lines << QStringLiteral("      %1 %2").arg(caption + QLatin1Char(':'), -15).arg(TerminalText(value));
     return lines;
+}
+
+// Set by SIGINT while a download runs: the download is then cancelled.
+volatile std::sig_atomic_t downloadInterrupted = 0;
+
+extern "C" void OnDownloadInterrupt(int)
+{
+    downloadInterrupted = 1;
 }
 
 // Runs the event loop until done() holds.
@@ -115,7 +124,11 @@ public:
             // The byte count changes with every chunk: on a terminal it is
             // rewritten in place, elsewhere it would only fill a log.
             if (::isatty(STDERR_FILENO)) {
-                std::fprintf(stderr, "\r%s", TerminalText(ProgressText(progress)).toUtf8().constData());
+                // Records of the Log Count and the time left follow the bytes;
+                // the rest of the line is cleared, as the line may shrink.
+                const QString line = ProgressText(progress) + QStringLiteral(" \u2014 ") +
+                                     DownloadProgressText(progress.download);
+                std::fprintf(stderr, "\r%s\033[K", TerminalText(line).toUtf8().constData());
                 progressOnLine_ = true;
             }
             break;
@@ -221,11 +234,21 @@ public:
     }
 
     // Downloads and waits for the download's outcome.
+    // SIGINT (Ctrl+C) meanwhile cancels it: what arrived is kept and saved.
     DownloadOutcome Download()
     {
         const size_t before = downloads.size();
+        downloadInterrupted = 0;
+        const auto previous = std::signal(SIGINT, OnDownloadInterrupt);
         session.Download();
-        RunUntil([&] { return downloads.size() > before; });
+        RunUntil([&] {
+            if (downloadInterrupted) {
+                downloadInterrupted = 0;
+                session.CancelDownload();
+            }
+            return downloads.size() > before;
+        });
+        std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
         SettleLink();
         if (downloads.size() > before) {
             const DownloadOutcome outcome = downloads.at(before);
@@ -323,7 +346,8 @@ int RunDownload(const QStringList& args)
         "Connects to the logger, downloads every record it holds and saves them as a\n"
         "new .logu file in DIR/Logfiles/ (DIR is the program folder; default the\n"
         "current folder), then adds the file to the archive. Prints the result, the\n"
-        "file saved and what the archive took.\n"
+        "file saved and what the archive took. Ctrl+C during the download stops it:\n"
+        "the records that arrived are kept and saved as a partial download (exit 1).\n"
         "\n"
         "Options:\n")
         + PortOptionUsage + "  --folder DIR       the program folder that holds Logfiles/\n"
@@ -352,6 +376,10 @@ int RunDownload(const QStringList& args)
     if (!link.Connect(parsed.value("--port")))
         return ExitFailure;
 
+    // The Log Count read just before tells how many records to expect; without
+    // it the download still runs, counting the records without a total.
+    if (link.session.connected())
+        link.Run([&] { link.session.ReadSetup(); });
     const DownloadOutcome outcome = link.Download();
     const QString result = OutcomeText(outcome);
     if (!result.isEmpty())

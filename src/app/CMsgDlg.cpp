@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <utility>
 
 QString CMsgDlg::sharedMessageText;
 QPointer<CMsgDlg> CMsgDlg::currentMessageWindow;
@@ -19,6 +22,7 @@ namespace {
 // proportions with any font.
 constexpr int DialogWidthDu = 221, DialogHeightDu = 75;
 constexpr int TextXDu = 3, TextYDu = 7, TextWidthDu = 215, TextHeightDu = 37;
+constexpr int ProgressLineYDu = 45, ProgressLineHeightDu = 9;
 constexpr int OkXDu = 35, CancelXDu = 134, ButtonYDu = 55, ButtonWidthDu = 52, ButtonHeightDu = 16;
 constexpr int ButtonImagePx = 24;
 
@@ -56,6 +60,9 @@ CMsgDlg::CMsgDlg(QWidget* parent) : QDialog(parent)
     textBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     textBox_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 
+    progressLine_ = new QLabel(this);
+    progressLine_->hide();
+
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     ok_->setIcon(ResourceIcon(QStringLiteral(":/icons/ok.png")));
@@ -64,10 +71,20 @@ CMsgDlg::CMsgDlg(QWidget* parent) : QDialog(parent)
         b->setIconSize(QSize(ButtonImagePx, ButtonImagePx));
     ok_->setDefault(true);
     connect(ok_, &QPushButton::clicked, this, [this] { done(Ok); });
-    connect(cancel_, &QPushButton::clicked, this, [this] { done(Cancel); });
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        if (buttonsEnabled) {
+            done(Cancel);
+        } else if (cancelOperation) {
+            // The operation is asked to stop once; the dialog stays for its
+            // final text.
+            cancel_->setEnabled(false);
+            std::exchange(cancelOperation, {})();
+        }
+    });
 
     const DialogUnits du(font());
     textBox_->setGeometry(du.rect(TextXDu, TextYDu, TextWidthDu, TextHeightDu));
+    progressLine_->setGeometry(du.rect(TextXDu, ProgressLineYDu, TextWidthDu, ProgressLineHeightDu));
     // The buttons keep room for their 24-pixel images whatever the font.
     const int buttonHeight = std::max(du.y(ButtonHeightDu), ButtonImagePx + 8);
     ok_->setGeometry(du.x(OkXDu), du.y(ButtonYDu), du.x(ButtonWidthDu), buttonHeight);
@@ -107,6 +124,26 @@ int CMsgDlg::RunProgress(QWidget* parent, const QString& firstText)
     return dlg.exec() == Ok ? Ok : Cancel;
 }
 
+int CMsgDlg::RunProgress(QWidget* parent, const QString& firstText, std::function<void()> cancel)
+{
+    CMsgDlg dlg(parent);
+    dlg.messageText = firstText;
+    dlg.buttonsEnabled = false;
+    dlg.cancelOperation = std::move(cancel);
+    return dlg.exec() == Ok ? Ok : Cancel;
+}
+
+bool CMsgDlg::UpdateCurrentProgressLine(const QString& line)
+{
+    CMsgDlg* dlg = currentMessageWindow.data();
+    if (!dlg || !dlg->isVisible())
+        return false;
+    dlg->progressLine_->setText(line);
+    dlg->progressLine_->show();
+    dlg->repaint();
+    return true;
+}
+
 bool CMsgDlg::UpdateCurrentMessage(const QString& text, bool enableButtons)
 {
     sharedMessageText = text;
@@ -122,6 +159,9 @@ void CMsgDlg::ApplyUpdate(bool enableButtons)
     SetText(sharedMessageText);
     if (enableButtons) {
         buttonsEnabled = true;
+        cancelOperation = {};
+        progressLine_->hide();
+        progressLine_->clear();
         SetButtonsEnabled(true);
     }
     // The sender may keep the user-interface thread busy after the update, so
@@ -140,7 +180,7 @@ void CMsgDlg::SetText(const QString& text)
 void CMsgDlg::SetButtonsEnabled(bool enabled)
 {
     ok_->setEnabled(enabled);
-    cancel_->setEnabled(enabled);
+    cancel_->setEnabled(enabled || cancelOperation);
     QPushButton* preferred = cancelIsDefault ? cancel_ : ok_;
     if (enabled && !ok_->hasFocus() && !cancel_->hasFocus())
         preferred->setFocus();

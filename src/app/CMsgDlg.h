@@ -7,6 +7,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -29,6 +32,8 @@ public:
     // Cancel is the default button (Return presses it) and has the focus:
     // for questions before something is destroyed.
     bool cancelIsDefault = false;
+    // While the buttons are disabled: Cancel stays pressable and calls this.
+    std::function<void()> cancelOperation;
 
     // Shows text modally and returns when the user closes the dialog.
     static void ShowMessage(QWidget* parent, const QString& text);
@@ -40,6 +45,15 @@ public:
     // UpdateCurrentMessage(…, true). Events keep being delivered meanwhile,
     // so the operation runs on; returns Ok or Cancel.
     static int RunProgress(QWidget* parent, const QString& firstText);
+    // The same with Cancel pressable while the operation runs: pressing it
+    // calls cancel once (the operation then ends and its final update
+    // enables both buttons as usual).
+    static int RunProgress(QWidget* parent, const QString& firstText, std::function<void()> cancel);
+    // A line under the text box of the open progress dialog saying how far
+    // the operation has come; the text box keeps the updates' texts, and the
+    // update that enables the buttons removes the line. Reaches nothing when
+    // no message dialog is open.
+    static bool UpdateCurrentProgressLine(const QString& line);
 
     // The text update: puts text into sharedMessageText, shows it in
     // currentMessageWindow and, for enableButtons, enables OK and Cancel; the
@@ -57,6 +71,7 @@ public:
     QPlainTextEdit* textBox() const { return textBox_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
+    QLabel* progressLine() const { return progressLine_; }
 
     void reject() override;
 
@@ -74,6 +89,7 @@ private:
     QPlainTextEdit* textBox_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    QLabel* progressLine_ = nullptr;
     bool initialised_ = false;
 
     // Message dialogs open at the moment, oldest first.

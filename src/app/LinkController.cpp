@@ -119,6 +119,16 @@ void LinkController::UpdateMessage(const QString& text, bool enableButtons)
     dialogs_.UpdateMessage(text, enableButtons);
 }
 
+void LinkController::RunCancellableProgress(const QString& firstText, std::function<void()> cancel)
+{
+    dialogs_.RunCancellableProgress(&window_, firstText, std::move(cancel));
+}
+
+void LinkController::UpdateProgressLine(const QString& line)
+{
+    dialogs_.UpdateProgressLine(line);
+}
+
 void LinkController::ShowProgress(const QString& text)
 {
     progress_->showText(text);

@@ -56,6 +56,8 @@ public:
     void ShowMessage(const QString& text) override;
     void RunProgressMessage(const QString& firstText) override;
     void UpdateMessage(const QString& text, bool enableButtons) override;
+    void RunCancellableProgress(const QString& firstText, std::function<void()> cancel) override;
+    void UpdateProgressLine(const QString& line) override;
     void ShowProgress(const QString& text) override;
     void HideProgress() override;
 

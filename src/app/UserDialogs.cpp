@@ -14,6 +14,8 @@
 #include <QPrinter>
 #include <QUrl>
 
+#include <utility>
+
 void QtUserDialogs::ShowMessage(QWidget* parent, const QString& text)
 {
     CMsgDlg::ShowMessage(parent, text);
@@ -27,6 +29,16 @@ void QtUserDialogs::RunProgressMessage(QWidget* parent, const QString& firstText
 void QtUserDialogs::UpdateMessage(const QString& text, bool enableButtons)
 {
     CMsgDlg::UpdateCurrentMessage(text, enableButtons);
+}
+
+void QtUserDialogs::RunCancellableProgress(QWidget* parent, const QString& firstText, std::function<void()> cancel)
+{
+    CMsgDlg::RunProgress(parent, firstText, std::move(cancel));
+}
+
+void QtUserDialogs::UpdateProgressLine(const QString& line)
+{
+    CMsgDlg::UpdateCurrentProgressLine(line);
 }
 
 void QtUserDialogs::ShowWarning(QWidget* parent, const QString& text)

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QPrinter;
 class QUrl;
 class QWidget;
@@ -27,6 +29,14 @@ public:
     // Replaces the text of the open message dialog; enableButtons also
     // enables OK and Cancel. Reaches nothing when none is open.
     virtual void UpdateMessage(const QString& text, bool enableButtons) = 0;
+    // The progress use with Cancel pressable while the operation runs (it
+    // calls cancel), and the line under its text saying how far it has come.
+    virtual void RunCancellableProgress(QWidget* parent, const QString& firstText, std::function<void()> cancel)
+    {
+        (void)cancel;
+        RunProgressMessage(parent, firstText);
+    }
+    virtual void UpdateProgressLine(const QString& line) { (void)line; }
     // The platform's standard warning box, captioned with the application title.
     virtual void ShowWarning(QWidget* parent, const QString& text) = 0;
 
@@ -96,6 +106,8 @@ public:
     void ShowMessage(QWidget* parent, const QString& text) override;
     void RunProgressMessage(QWidget* parent, const QString& firstText) override;
     void UpdateMessage(const QString& text, bool enableButtons) override;
+    void RunCancellableProgress(QWidget* parent, const QString& firstText, std::function<void()> cancel) override;
+    void UpdateProgressLine(const QString& line) override;
     void ShowWarning(QWidget* parent, const QString& text) override;
     bool AskOkCancel(QWidget* parent, const QString& text) override;
     bool ConfirmOkCancel(QWidget* parent, const QString& text) override;

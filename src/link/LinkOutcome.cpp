@@ -142,6 +142,11 @@ QString shortfallText(DownloadShortfall shortfall, const DownloadOutcome& o)
         return QStringLiteral("%1 holds the time stamp %2, which is no real date: it was damaged on the line; "
                               "%3. Download again.")
             .arg(capitalised(packetPlace(o)), o.invalidTimestamp, keptText(o));
+    case DownloadShortfall::Cancelled:
+        if (o.records == 0)
+            return QStringLiteral("The download was cancelled before any records arrived.");
+        return QStringLiteral("The download was cancelled; the %1 that had arrived %2 kept.")
+            .arg(counted(int(o.records), "record", "records"), QLatin1String(o.records == 1 ? "was" : "were"));
     }
     return {};
 }

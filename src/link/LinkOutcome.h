@@ -3,6 +3,8 @@
 // command-line tool decides its exit code from the values, never from a text.
 #pragma once
 
+#include "link/DownloadProgress.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -61,6 +63,7 @@ enum class DownloadShortfall {
     BrokenFraming,     // it does not begin or end as the stream's packets do
     OutOfSequence,     // its number does not follow the packet before it
     InvalidTimestamp,  // one of its time stamps is no real date
+    Cancelled,         // the user ended the download; the records that had arrived were kept
 };
 
 struct DownloadOutcome {
@@ -117,6 +120,7 @@ struct LinkProgress {
     LinkExchange exchange = LinkExchange::Idle;  // Waiting: the exchange that waits
     int portNumber = 0;                          // Waiting for Connect: the device's number in the list
     int32_t bytes = 0;                           // DownloadReceived
+    DownloadProgress download;                   // DownloadStarted, DownloadReceived: records so far, of the Log Count
 };
 
 // A question for the user that a command needs answered before it goes on.

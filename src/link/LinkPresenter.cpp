@@ -66,10 +66,12 @@ void LinkPresenter::OnProgress(const LinkProgress& progress)
         // The log shown so far gives way to the download.
         document_.ClearRecords();
         // A GUI runs the dialog modally until the download is over.
-        messages_.RunProgressMessage(ProgressText(progress));
+        // Cancel ends the download as a partial one, keeping what arrived.
+        messages_.RunCancellableProgress(ProgressText(progress), [this] { session_.CancelDownload(); });
         break;
     case LinkProgress::Kind::DownloadReceived:
         messages_.UpdateMessage(ProgressText(progress), false);
+        messages_.UpdateProgressLine(DownloadProgressText(progress.download));
         break;
     case LinkProgress::Kind::DownloadQuiet:
         messages_.UpdateMessage(ProgressText(progress), true);

@@ -158,6 +158,7 @@ void LinkSession::progress(LinkProgress::Kind kind, LinkExchange exchange)
     p.exchange = exchange;
     p.portNumber = portNumber_;
     p.bytes = downloadLength_;
+    p.download = downloadProgress();
     observer_->OnProgress(p);
 }
 
@@ -575,6 +576,11 @@ void LinkSession::Download(const QByteArray& requestIdentity)
     decodedCount_ = 0;
     downloadDropped_ = 0;
     downloadLinkLost_ = false;
+    downloadCancelled_ = false;
+    counter_.Reset(config_.channelCount);
+    // The Log Count is only worth comparing with when the setup was read in
+    // this connection; otherwise the records are counted without a total.
+    expected_ = config_.setupRead ? std::optional<uint32_t>(config_.logCount) : std::nullopt;
     startTimer(DownloadTimer, DownloadFirstByteMs);
     // A window runs its download dialog modally until the download is over.
     noticeState();
@@ -591,9 +597,19 @@ void LinkSession::onDownloadChunk(const uint8_t* data, int count)
         std::memcpy(download_.get() + downloadLength_, data, size_t(taken));
         downloadLength_ += taken;
         downloadDropped_ += count - taken;
+        counter_.Add(data, count);
     }
     progress(LinkProgress::Kind::DownloadReceived);
     startTimer(DownloadTimer, DownloadQuietMs);
+}
+
+void LinkSession::CancelDownload()
+{
+    if (pausing() || state_ != LinkState::Downloading)
+        return;
+    StateNotice notice(*this);
+    downloadCancelled_ = true;
+    onDownloadQuiet();
 }
 
 void LinkSession::onDownloadQuiet()
@@ -639,10 +655,15 @@ LoggerDownload LinkSession::decodeDownload()
         outcome.storeCapacity = LogCapacity;
     }
     AddStreamFault(outcome, decoded, downloadLength_);
+    // A cancelled stream stops wherever the user stopped it: the packet cut
+    // there is the cancel's doing, not the line's, and the cancel says so.
+    if (downloadCancelled_ && !outcome.shortfalls.empty() &&
+        outcome.shortfalls.back() == DownloadShortfall::CutInPacket)
+        outcome.shortfalls.pop_back();
     const bool counted =
         decoded.numbered && downloadDropped_ == 0 && !decoded.storeFull && decoded.fault == StreamFault::None;
     const bool allPackets = counted && decoded.packets == decoded.packetTotal;
-    if (counted && !allPackets && !downloadLinkLost_) {
+    if (counted && !allPackets && !downloadLinkLost_ && !downloadCancelled_) {
         outcome.shortfalls.push_back(DownloadShortfall::Stalled);
         outcome.packetsReceived = decoded.packets;
         outcome.packetsAnnounced = decoded.packetTotal;
@@ -652,6 +673,8 @@ LoggerDownload LinkSession::decodeDownload()
     // had more to say than its numbers promised.
     if (downloadLinkLost_)
         outcome.shortfalls.push_back(DownloadShortfall::Unplugged);
+    if (downloadCancelled_)
+        outcome.shortfalls.push_back(DownloadShortfall::Cancelled);
 
     // The log names the logger it came from.
     std::memcpy(log->loggerId, config_.loggerId, sizeof log->loggerId);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Where the link is. Whether a logger is connected and which command decides
@@ -121,6 +122,11 @@ public:
     // and hands the decoded log on (OnDownloadEnded). The request names the
     // connected logger, or the 10 characters of requestIdentity when given.
     void Download(const QByteArray& requestIdentity = {});
+    // Ends a running download at once as the quiet end of its stream does:
+    // the whole packets that arrived are decoded and handed on, the outcome
+    // says the download was cancelled, and the logger stays connected.
+    // Nothing happens when no download runs.
+    void CancelDownload();
 
     // ILinkReceiver: one received chunk, or a failed port operation. A port
     // failure ends the link: a download keeps what arrived and says it may be
@@ -157,6 +163,9 @@ public:
     // Bytes of the download stream received so far, and records decoded.
     int32_t downloadLength() const { return downloadLength_; }
     int32_t decodedCount() const { return decodedCount_; }
+    // Records of the whole packets received so far, of the Log Count when
+    // the setup was read in this connection.
+    DownloadProgress downloadProgress() const { return {counter_.records(), expected_}; }
 
 private:
     void openAndIdentify(const QString& device);
@@ -219,4 +228,7 @@ private:
     int32_t decodedCount_ = 0;
     int64_t downloadDropped_ = 0;    // stream bytes that did not fit the buffer
     bool downloadLinkLost_ = false;  // the port failed before the stream was over
+    bool downloadCancelled_ = false; // the user ended the download
+    DownloadCounter counter_;
+    std::optional<uint32_t> expected_;
 };

@@ -6,19 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-QString DownloadTimeLeftText(uint32_t recordsLeft)
-{
-    if (recordsLeft == 0)
-        return {};
-    // Two channels a record, 40 records a packet, at 38400 baud (ten bits a byte).
-    constexpr double BytesPerRecord = 8.0 + 26.0 / 40.0;
-    constexpr double BytesPerSecond = 38400.0 / 10.0;
-    const int64_t seconds = int64_t(std::ceil(recordsLeft * BytesPerRecord / BytesPerSecond));
-    if (seconds < 60)
-        return QStringLiteral("about %1 s left").arg(std::max<int64_t>(seconds, 1));
-    return QStringLiteral("about %1 min left").arg((seconds + 59) / 60);
-}
-
 QString StationStatusText(const StationRow& row)
 {
     const QString dash = QStringLiteral(" \u2014 ");

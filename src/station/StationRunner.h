@@ -3,6 +3,7 @@
 // station's list of the day.
 #pragma once
 
+#include "link/DownloadProgress.h"
 #include "station/DeviceWatcher.h"
 #include "station/StationJournal.h"
 #include "station/StationLink.h"
@@ -36,10 +37,6 @@ struct StationRow {
 // <reason>", "Not a logger", "Cannot open — <the fix>".
 QString StationStatusText(const StationRow& row);
 
-// How long the records left take over a real cable at the line speed,
-// "about 40 s left", "about 6 min left"; empty when none is left. A full
-// logger takes minutes, which the list says honestly.
-QString DownloadTimeLeftText(uint32_t recordsLeft);
 
 class StationRunner : public IDeviceEvents {
 public:

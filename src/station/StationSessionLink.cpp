@@ -4,6 +4,7 @@
 #include "station/StationLink.h"
 
 #include "link/CSerialPort.h"
+#include "link/DownloadProgress.h"
 #include "link/LinkSession.h"
 #include "link/QtLinkTimers.h"
 
@@ -11,47 +12,8 @@
 #include <QTimer>
 
 #include <utility>
-#include <vector>
 
 namespace {
-
-// Bytes of one packet's head and tail around its records, as the logger
-// sends them.
-constexpr int PacketHead = 21;
-constexpr int PacketTail = 5;
-
-// Counts the records of the whole packets in a download stream seen so far,
-// for the progress shown while it arrives (the decoding afterwards is what
-// counts).
-class StreamCounter {
-public:
-    void Reset(int channelCount)
-    {
-        recordSize_ = channelCount >= 2 ? 8 : 6;
-        bytes_.clear();
-        next_ = 0;
-        records_ = 0;
-    }
-    uint32_t Add(const uint8_t* data, int count)
-    {
-        bytes_.insert(bytes_.end(), data, data + count);
-        while (bytes_.size() >= next_ + PacketHead) {
-            const int n = bytes_[next_ + 20];
-            const size_t size = size_t(PacketHead + n * recordSize_ + PacketTail);
-            if (bytes_.size() < next_ + size)
-                break;
-            records_ += uint32_t(n);
-            next_ += size;
-        }
-        return records_;
-    }
-
-private:
-    int recordSize_ = 8;
-    std::vector<uint8_t> bytes_;
-    size_t next_ = 0;
-    uint32_t records_ = 0;
-};
 
 class NoPorts : public IPortDirectory {
 public:
@@ -193,7 +155,7 @@ private:
     bool cancelled_ = false;
     std::function<void(uint32_t)> progress_;
     std::function<void(StationDownload)> downloadDone_;
-    StreamCounter counter_;
+    DownloadCounter counter_;
 };
 
 }  // namespace

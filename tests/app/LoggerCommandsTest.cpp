@@ -7,6 +7,7 @@
 
 #include "app/CCommProgressDlg.h"
 #include "app/CLoggerView.h"
+#include "app/CMsgDlg.h"
 #include "app/Commands.h"
 #include "app/DemoLogger.h"
 #include "link/LinkSession.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QDockWidget>
+#include <QLabel>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -475,6 +477,49 @@ TEST_F(LoggerCommandsTest, DownloadSavesListsAndDrawsTheLog)
 
     for (int id : {cmd::DataList, cmd::Query, cmd::SaveTxt, cmd::Setup, cmd::Download})
         EXPECT_TRUE(Enabled(id)) << id;
+}
+
+// The download dialog counts the records of the Log Count read before, and
+// its Cancel ends the download as a partial one that keeps what arrived.
+TEST_F(LoggerCommandsTest, DownloadShowsRecordsOfTheLogCountAndCancelKeepsWhatArrived)
+{
+    StartLogger({QStringLiteral("--packet-gap"), QStringLiteral("400")});
+    StartProgram(true);
+    Connect();
+    ReadSetup();
+
+    QString line;
+    answerer->whileProgress = [&] {
+        CMsgDlg* dlg = CMsgDlg::currentMessageWindow.data();
+        if (!dlg || frame->linkController().link().activeCommand() != LinkSession::Downloading)
+            return;
+        if (!dlg->progressLine()->isVisible() || dlg->progressLine()->text().startsWith(QLatin1Char('0')))
+            return;
+        if (line.isEmpty() && dlg->cancelButton()->isEnabled()) {
+            line = dlg->progressLine()->text();
+            dlg->cancelButton()->click();
+        }
+    };
+    frame->action(cmd::Download)->trigger();
+    ASSERT_EQ(answerer->seen().size(), 1u) << Texts();
+    EXPECT_TRUE(line.contains(QStringLiteral(" of 300 records received"))) << line.toStdString();
+
+    const SeenWindow& dialog = answerer->seen().front();
+    EXPECT_EQ(dialog.kind, SeenWindow::Progress);
+    EXPECT_TRUE(dialog.text.startsWith(QStringLiteral("Only part of the logs could be downloaded from the logger.\n"
+                                                      "The download was cancelled; the ")))
+        << dialog.text.toStdString();
+    const LogStore& store = app->data().store;
+    EXPECT_GT(store.recordCount, 0u);
+    EXPECT_LT(store.recordCount, 300u);
+    // What arrived is saved, and the logger is still connected for the next command.
+    const QStringList saved = QDir(home.path() + QStringLiteral("/Logfiles"))
+                                  .entryList({QStringLiteral("*.logu")}, QDir::Files);
+    ASSERT_EQ(saved.size(), 1);
+    auto reread = std::make_unique<LogStore>();
+    ASSERT_TRUE(ReadLogFile(home.path() + QStringLiteral("/Logfiles/") + saved.first(), *reread).ok());
+    EXPECT_EQ(reread->recordCount, store.recordCount);
+    EXPECT_TRUE(frame->linkController().link().connected());
 }
 
 // A download into a log folder on a full disk: its last bytes do not fit. It

@@ -3,6 +3,7 @@
 #include "support/GuiTestSupport.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -136,6 +137,48 @@ TEST(MsgDlgTest, ProgressStaysOpenUntilAnUpdateEnablesItsButtons)
     });
     EXPECT_EQ(CMsgDlg::RunProgress(nullptr, QStringLiteral("Downloading...")), CMsgDlg::Ok);
     EXPECT_TRUE(reachedEnd);
+}
+
+TEST(MsgDlgTest, CancellableProgressShowsHowFarItIsAndAsksTheOperationToStop)
+{
+    int cancels = 0;
+    bool reachedEnd = false;
+    WhenOpen<CMsgDlg>([&](CMsgDlg* dlg) {
+        // Only Cancel can be pressed while the download runs; Escape and the
+        // close box still do not end it.
+        EXPECT_FALSE(dlg->okButton()->isEnabled());
+        EXPECT_TRUE(dlg->cancelButton()->isEnabled());
+        QTest::keyClick(dlg, Qt::Key_Escape);
+        dlg->close();
+        EXPECT_TRUE(dlg->isVisible());
+
+        EXPECT_TRUE(CMsgDlg::UpdateCurrentMessage(QStringLiteral("Downloading data from the logger:    512 bytes"),
+                                                  false));
+        EXPECT_TRUE(CMsgDlg::UpdateCurrentProgressLine(QStringLiteral("40 of 2000 records received")));
+        // The line goes under the text box, which keeps the update's text.
+        EXPECT_EQ(dlg->textBox()->toPlainText(), QStringLiteral("Downloading data from the logger:    512 bytes"));
+        EXPECT_TRUE(dlg->progressLine()->isVisible());
+        EXPECT_EQ(dlg->progressLine()->text(), QStringLiteral("40 of 2000 records received"));
+        EXPECT_LE(dlg->progressLine()->geometry().bottom(), dlg->okButton()->geometry().top());
+
+        // Cancel asks once and leaves the dialog open for the result.
+        dlg->cancelButton()->click();
+        dlg->cancelButton()->click();
+        EXPECT_EQ(cancels, 1);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_FALSE(dlg->cancelButton()->isEnabled());
+
+        EXPECT_TRUE(CMsgDlg::UpdateCurrentMessage(QStringLiteral("Only part of the logs could be downloaded."), true));
+        EXPECT_EQ(dlg->textBox()->toPlainText(), QStringLiteral("Only part of the logs could be downloaded."));
+        EXPECT_FALSE(dlg->progressLine()->isVisible());
+        EXPECT_TRUE(dlg->okButton()->isEnabled());
+        EXPECT_TRUE(dlg->cancelButton()->isEnabled());
+        reachedEnd = true;
+        dlg->okButton()->click();
+    });
+    EXPECT_EQ(CMsgDlg::RunProgress(nullptr, QStringLiteral("Downloading..."), [&] { ++cancels; }), CMsgDlg::Ok);
+    EXPECT_TRUE(reachedEnd);
+    EXPECT_EQ(cancels, 1);
 }
 
 TEST(MsgDlgTest, UpdateAfterCloseReachesNothing)

@@ -1,5 +1,6 @@
 // The download through LinkSession: the request, the stream gathered until
 // the line is quiet, the decoded log put into the store, saved and shown.
+#include "link/DownloadProgress.h"
 #include "link/Frames.h"
 #include "logdata/LogFile.h"
 #include "support/LinkFixture.h"
@@ -11,6 +12,8 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -537,7 +540,8 @@ TEST_F(LinkSessionDownloadTest, DamagedPacketKeepsThePacketsBeforeItAndSaysWhere
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        QDir(logFolder()).removeRecursively();
+        for (const QString& name : savedFiles())
+            QFile::remove(logFilePath(name));
         observer.downloads.clear();
         RunDownload(stream(k.spoil));
         EXPECT_EQ(messages.dialogText.toStdString(),
@@ -650,6 +654,135 @@ TEST_F(LinkSessionDownloadTest, EraseQuestionSaysWhatThisConnectionSaved)
     EXPECT_EQ(asked(), "Are you sure to delete all the logs?\n"
                        "AB12345678 ROOM: its records have not been downloaded in this connection.");
     EXPECT_EQ(session.activeCommand(), LinkSession::NoCommand) << "answered no: nothing was erased";
+}
+
+// Two numbered packets of 3 and 2 records, and where the first one ends.
+struct TwoPackets {
+    Bytes stream;
+    size_t firstEnds = 0;
+};
+
+TwoPackets twoNumberedPackets()
+{
+    const Bytes first = Packet({{Stamp, 250, 600}, {Stamp, 251, 610}, {Stamp, 252, 620}}, 2, 1, 2);
+    const Bytes second = Packet({{Stamp, 253, 630}, {Stamp + 1, 254, 640}}, 2, 2, 2);
+    return {fakelink::Concat({first, second}), first.size()};
+}
+
+TEST_F(LinkSessionDownloadTest, ProgressCountsWholePacketsAgainstTheLogCountReadBefore)
+{
+    const TwoPackets two = twoNumberedPackets();
+    const auto receive = [&](size_t from, size_t to) {
+        transport.Receive(Bytes(two.stream.begin() + std::ptrdiff_t(from), two.stream.begin() + std::ptrdiff_t(to)));
+    };
+
+    // Without the setup read in this connection there is no total to show.
+    presenter.Download();
+    receive(0, two.firstEnds);
+    EXPECT_EQ(session.downloadProgress().received, 3u);
+    EXPECT_FALSE(session.downloadProgress().expected.has_value());
+    EXPECT_EQ(messages.progressLines.last(), "3 records received");
+    ASSERT_TRUE(timers.Fire(LinkSession::DownloadTimer));
+
+    // With the Log Count read just before: records of records expected, and
+    // the time the rest takes at the line speed.
+    fakelink::SetupFields setup;
+    setup.id = "AB12345678";
+    setup.count = 2000;
+    session.ReadSetup();
+    transport.Receive(fakelink::SetupAnswer(setup));
+    ASSERT_TRUE(session.config().setupRead);
+    messages.progressLines.clear();
+    presenter.Download();
+    EXPECT_EQ(session.downloadProgress().expected, std::optional<uint32_t>(2000u));
+    receive(0, two.firstEnds - 1);  // a packet counts only once it is whole
+    EXPECT_EQ(session.downloadProgress().received, 0u);
+    receive(two.firstEnds - 1, two.firstEnds);
+    EXPECT_EQ(session.downloadProgress().received, 3u);
+    EXPECT_EQ(session.downloadProgress().percent(), 0);
+    EXPECT_EQ(messages.progressLines,
+              QStringList({"0 of 2000 records received \u2014 about 5 s left",
+                           "3 of 2000 records received \u2014 about 5 s left"}));
+    receive(two.firstEnds, two.stream.size());
+    EXPECT_EQ(session.downloadProgress().received, 5u);
+    // The dialog's own texts stay as they were.
+    EXPECT_EQ(messages.dialogText, QStringLiteral("Downloading data from the logger: %1 bytes")
+                                       .arg(int(two.stream.size()), 6));
+    ASSERT_TRUE(timers.Fire(LinkSession::DownloadTimer));
+    EXPECT_EQ(store.recordCount, 5u);
+}
+
+TEST(DownloadProgressText, SaysHonestlyHowLongAFullLoggerTakes)
+{
+    const struct {
+        uint32_t received;
+        std::optional<uint32_t> expected;
+        const char* text;
+    } cases[] = {
+        {120, std::nullopt, "120 records received"},
+        {0, 16000, "0 of 16000 records received \u2014 about 37 s left"},  // 38400 baud
+        {0, 43690, "0 of 43690 records received \u2014 about 2 min left"},  // a full 256 KiB logger
+        {15990, 16000, "15990 of 16000 records received \u2014 about 1 s left"},
+        {16000, 16000, "16000 of 16000 records received"},
+        {16040, 16000, "16040 of 16000 records received"},  // more than announced: nothing left, no wrap
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DownloadProgressText({c.received, c.expected}), c.text) << c.received;
+}
+
+TEST_F(LinkSessionDownloadTest, CancelEndsThePartialDownloadKeepingWhatArrived)
+{
+    const TwoPackets two = twoNumberedPackets();
+    const struct {
+        const char* name;
+        size_t arrived;  // bytes of the stream before Cancel
+        uint32_t kept;
+        const char* text;
+    } cases[] = {
+        {"before any byte", 0, 0,
+         "No logs could be downloaded from the logger.\r\nThe download was cancelled before any records arrived."},
+        {"between packets", two.firstEnds, 3,
+         "Only part of the logs could be downloaded from the logger.\r\n"
+         "The download was cancelled; the 3 records that had arrived were kept."},
+        {"inside a packet", two.firstEnds + 10, 3,
+         "Only part of the logs could be downloaded from the logger.\r\n"
+         "The download was cancelled; the 3 records that had arrived were kept."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(logFolder()).removeRecursively();
+        observer.downloads.clear();
+        presenter.Download();
+        ASSERT_TRUE(messages.pressCancel) << "the download dialog offers Cancel";
+        if (c.arrived > 0)
+            transport.Receive(Bytes(two.stream.begin(), two.stream.begin() + std::ptrdiff_t(c.arrived)));
+        std::exchange(messages.pressCancel, {})();
+
+        ASSERT_EQ(observer.downloads.size(), 1u);
+        const DownloadOutcome& outcome = observer.downloads.front();
+        EXPECT_FALSE(outcome.complete());
+        EXPECT_EQ(outcome.shortfalls, std::vector<DownloadShortfall>{DownloadShortfall::Cancelled});
+        EXPECT_EQ(outcome.records, c.kept);
+        EXPECT_EQ(store.recordCount, c.kept);
+        EXPECT_TRUE(messages.dialogText.startsWith(c.text)) << messages.dialogText.toStdString();
+        EXPECT_TRUE(messages.dialogButtonsEnabled);
+        // What arrived is saved as any download is; nothing is saved of nothing.
+        EXPECT_EQ(savedFiles().size(), c.kept > 0 ? 1 : 0);
+        if (c.kept > 0) {
+            LogStore reread;
+            ASSERT_TRUE(ReadLogFile(outcome.savedPath, reread).ok());
+            EXPECT_EQ(reread.recordCount, c.kept);
+        }
+        // The logger stays connected, and the rest of its stream starts nothing.
+        EXPECT_TRUE(session.connected());
+        EXPECT_EQ(session.activeCommand(), LinkSession::NoCommand);
+        EXPECT_FALSE(timers.IsRunning(LinkSession::DownloadTimer));
+        transport.Receive(Bytes(two.stream.begin() + std::ptrdiff_t(c.arrived), two.stream.end()));
+        EXPECT_EQ(store.recordCount, c.kept);
+        // Cancel with no download running does nothing.
+        session.CancelDownload();
+        EXPECT_EQ(observer.downloads.size(), 1u);
+    }
 }
 
 }  // namespace

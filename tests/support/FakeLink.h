@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fakelink {
@@ -70,7 +71,18 @@ class RecordingMessageSink : public IMessageSink {
 public:
     void ShowMessage(const QString& text) override { messages << text; }
     void RunProgressMessage(const QString& firstText) override;
+    // Keeps cancel as the dialog's Cancel button would, then opens the dialog.
+    void RunCancellableProgress(const QString& firstText, std::function<void()> cancel) override
+    {
+        pressCancel = std::move(cancel);
+        RunProgressMessage(firstText);
+    }
     void UpdateMessage(const QString& text, bool enableButtons) override;
+    void UpdateProgressLine(const QString& line) override
+    {
+        if (dialogOpen)
+            progressLines << line;
+    }
     void ShowProgress(const QString& text) override;
     void HideProgress() override { progressShown = false; }
 
@@ -85,6 +97,8 @@ public:
     QString dialogText;
     QStringList dialogTexts;     // every text the dialog showed
     std::function<void()> onProgressMessage;  // runs inside RunProgressMessage
+    std::function<void()> pressCancel;        // the open progress dialog's Cancel, when it has one
+    QStringList progressLines;                // every line shown under the dialog's text
 };
 
 class FakePaneActions : public IPaneActions {
