@@ -500,7 +500,7 @@ TEST_F(LoggerCommandsTest, DownloadShowsRecordsOfTheLogCountAndCancelKeepsWhatAr
             dlg->cancelButton()->click();
         }
     };
-    frame->action(cmd::Download)->trigger();
+    frame->commandBars().action(cmd::Download)->trigger();
     ASSERT_EQ(answerer->seen().size(), 1u) << Texts();
     EXPECT_TRUE(line.contains(QStringLiteral(" of 300 records received"))) << line.toStdString();
 
