@@ -34,7 +34,7 @@ struct ExportSource {
     QFont font;
     QDateTime madeAt = QDateTime::currentDateTime();
     // Acknowledgements and signatures the PDF report prints; none by default.
-    ReportSignOff signOff;
+    ReportSignOff signOff{};
 };
 
 struct ExportFormat {
