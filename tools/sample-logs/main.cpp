@@ -129,7 +129,9 @@ bool WriteMappingStudy(int n, LogStore& store, const QString& folder)
     for (int k = 1; k <= n; ++k) {
         std::memset(store.loggerName, 0, sizeof store.loggerName);
         std::snprintf(store.loggerName, sizeof store.loggerName, "COLDROOM-P%02d", k);
-        char id[11];
+        // Room for any int, so the formatter can never cut it; the study's
+        // ids are 10 characters (MP24031101 ...).
+        char id[16];
         std::snprintf(id, sizeof id, "MP%08d", 24031100 + k);
         std::memcpy(store.loggerId, id, 10);
         const bool fahrenheit = k == 4;
